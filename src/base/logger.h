@@ -1,0 +1,41 @@
+// The process-wide log: every line goes to one sink (standard error in production) in one write,
+// as "2025/01/31 09:42:05 message". The date and time are local. A line break is appended unless
+// the message ends with one; a message with line breaks inside is written whole, so only its
+// first line carries the date and time. There are no levels.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/format.h"
+
+namespace oci {
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Writes `text` in one piece.
+  virtual void write(std::string_view text) = 0;
+};
+
+class Logger {
+ public:
+  // Both must outlive the logger.
+  Logger(const Clock& clock, LogSink& sink) : clock_(clock), sink_(sink) {}
+
+  // printf-style: `pattern`'s placeholders filled from `args` (see format.h).
+  void printf(std::string_view pattern, std::initializer_list<FormatArg> args) {
+    write(format(pattern, args));
+  }
+  // println-style: operands joined by single blanks, one line break at the end.
+  void println(std::initializer_list<FormatArg> operands) { write(formatLine(operands)); }
+
+  void write(std::string_view message);
+
+ private:
+  const Clock& clock_;
+  LogSink& sink_;
+};
+
+}  // namespace oci

@@ -1,0 +1,28 @@
+// The two modes of the program. With 0 minutes: one attempt, whatever it returns. Otherwise the
+// start line, then attempts at the ticks of a PeriodicTimer with that period (the first one full
+// period after the start line), a pause of 0 to 29 s after each attempt that fails, until one
+// succeeds; then the success line. The periodic mode has no other end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/clock.h"
+#include "base/logger.h"
+
+namespace oci {
+
+// One launch attempt; true exactly when it created an instance.
+using Attempt = std::function<bool()>;
+
+struct ScheduleContext {
+  const Clock& clock;
+  Sleeper& sleeper;
+  Random& random;
+  Logger& logger;
+};
+
+// REQUIRES: 0 <= minutes <= kMaxMinutes (command_line.h).
+void runSchedule(int64_t minutes, const Attempt& attempt, const ScheduleContext& context);
+
+}  // namespace oci

@@ -1,0 +1,30 @@
+// The attempt's operations wired to the real settings loader, credentials and cloud calls.
+#pragma once
+
+#include "launcher/attempt_steps.h"
+#include "launcher/process.h"
+
+namespace oci {
+
+class LiveSteps final : public AttemptSteps {
+ public:
+  explicit LiveSteps(Process& process) : process_(process) {}
+
+  Result<Config> loadConfig() override;
+  Status buildConfigProvider(const Config& cfg) override;
+  Status createComputeClient() override;
+  Status createIdentityClient() override;
+  Result<std::vector<std::string>> listAvailabilityDomains(
+      const std::string& compartmentId) override;
+  Result<std::vector<Instance>> listInstances(const std::string& compartmentId) override;
+  std::string checkExistingInstances(const Config& cfg,
+                                     const std::vector<Instance>& instances) override;
+  LaunchOutcome createInstance(const Config& cfg, const std::string& domain) override;
+  void handleSuccess(const Config& cfg) override;
+  void handleFailure(const Config& cfg) override;
+
+ private:
+  [[maybe_unused]] Process& process_;
+};
+
+}  // namespace oci

@@ -1,0 +1,17 @@
+// What lives as long as the process, in one visible place: made once in main and lent to the
+// schedule and to every attempt. Nothing of an attempt is kept here.
+#pragma once
+
+#include "base/clock.h"
+#include "base/logger.h"
+
+namespace oci {
+
+struct Process {
+  const Clock& clock;
+  Sleeper& sleeper;
+  Random& random;  // pauses, retry waits, retry tokens
+  Logger& logger;  // the one log, on standard error
+};
+
+}  // namespace oci

@@ -1,0 +1,34 @@
+// Wiring only: parse the command line, make the process-wide services, run the schedule.
+#include <string_view>
+#include <vector>
+
+#include "base/system.h"
+#include "cli/command_line.h"
+#include "cli/schedule.h"
+#include "launcher/attempt.h"
+#include "launcher/live_steps.h"
+#include "launcher/process.h"
+
+int main(int argc, char** argv) {
+  using namespace oci;
+  const std::vector<std::string_view> args(argv, argv + argc);
+  const CommandLine commandLine = parseCommandLine(args);
+  StderrSink standardError;
+  if (commandLine.exit) {
+    standardError.write(commandLine.diagnostics);
+    return commandLine.exitStatus;
+  }
+
+  SystemClock clock;
+  SystemSleeper sleeper;
+  SystemRandom random;
+  Logger logger(clock, standardError);
+  Process process{clock, sleeper, random, logger};
+
+  const auto attempt = [&process] {
+    LiveSteps steps(process);
+    return run(steps, process.random, process.sleeper, process.logger);
+  };
+  runSchedule(commandLine.minutes, attempt, {clock, sleeper, random, logger});
+  return 0;
+}
