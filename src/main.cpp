@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   SystemSleeper sleeper;
   SystemRandom random;
   Logger logger(clock, standardError);
-  Process process{clock, sleeper, random, logger};
+  SystemEnvironment environment;
+  Process process{clock, sleeper, random, logger, environment};
 
   const auto attempt = [&process] {
     LiveSteps steps(process);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/clock.h"
+#include "base/environment.h"
 #include "base/logger.h"
 
 namespace oci {
@@ -10,8 +11,9 @@ namespace oci {
 struct Process {
   const Clock& clock;
   Sleeper& sleeper;
-  Random& random;  // pauses, retry waits, retry tokens
-  Logger& logger;  // the one log, on standard error
+  Random& random;            // pauses, retry waits, retry tokens
+  Logger& logger;            // the one log, on standard error
+  Environment& environment;  // .env adds to it; later attempts see what earlier ones added
 };
 
 }  // namespace oci
