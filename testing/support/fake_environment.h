@@ -10,8 +10,8 @@ namespace oci::testing {
 class FakeEnvironment final : public Environment {
  public:
   FakeEnvironment() = default;
-  FakeEnvironment(std::initializer_list<std::pair<const std::string, std::string>> variables)
-      : variables(variables) {}
+  FakeEnvironment(std::initializer_list<std::pair<const std::string, std::string>> initial)
+      : variables(initial) {}
 
   std::optional<std::string> get(std::string_view name) const override {
     const auto it = variables.find(std::string(name));
