@@ -1,5 +1,4 @@
-// The `.env` file: its syntax (Part 2.2, loadEnvironmentFile steps 1 to 3) and its application to
-// the process environment.
+// The `.env` file: its syntax and its application to the process environment.
 //
 // A file is a sequence of statements `[export ]KEY=value` (or `KEY: value`), with comments,
 // single- and double-quoted values that may span lines, escapes in double-quoted values and
@@ -51,7 +50,7 @@
 // - `zero length string`: "export" and blanks, then the end of the data.
 // - `unterminated quoted value`: no closing quote (the text is not repeated).
 // - `expanded variables exceed 64 MiB`: expansion in the whole file inserted more than 64 MiB,
-//   so a few lines like `A=$A$A$A$A` cannot exhaust memory. Not among Part 2.2's messages; no
+//   so a few lines like `A=$A$A$A$A` cannot exhaust memory. Not one of the syntax messages; no
 //   real settings file comes near it.
 //
 // A statement that runs to the end of the data without a separator ("FOO" as the last line)

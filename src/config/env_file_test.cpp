@@ -10,8 +10,8 @@ namespace {
 
 using namespace std::literals;
 
-// The "Edge cases worth testing" of Part 2.2 that belong to the file syntax.
-TEST(ParseEnvironmentFile, EdgeCasesOfThePart) {
+// The edge cases of the file syntax that users meet most.
+TEST(ParseEnvironmentFile, CommonCases) {
   const Case cases[] = {
       {"empty file", "", {}, ""},
       {"comments and blank lines only", "# one\n\n   \n\t# two\r\n#three", {}, ""},
@@ -52,7 +52,7 @@ TEST(ParseEnvironmentFile, LineEndsCommentsAndStatements) {
       {"lone CR ends an unquoted value", "A=1\rB=2", {{"A", "1"}, {"B", "2"}}, ""},
       {"lone CR kept in quotes", "A='x\ry'", {{"A", "x\ry"}}, ""},
       {"CR before CR LF", "A=1\r\r\nB=2", {{"A", "1"}, {"B", "2"}}, ""},
-      // CR is a blank, and blanks after the separator are skipped (step 2.3 of the Part).
+      // CR is a blank, and blanks after the separator are skipped.
       {"lone CR right after the separator", "A=\rB=2", {{"A", "B=2"}}, ""},
       {"later assignment replaces in place", "A=1\nB=2\nA=3", {{"A", "3"}, {"B", "2"}}, ""},
       {"comment lines", "# c\n  # indented\nA=1 # c2\n# B=2\n#last", {{"A", "1"}}, ""},
@@ -204,7 +204,7 @@ KEY='$A ${A} \n \\ \$A')",
       {"bytes kept as they are", "A=\"\xff\"\nB='\xc2'", {{"A", "\xff"}, {"B", "\xc2"}}, ""},
       {"NUL kept", "A=\"a\0b\""s, {{"A", "a\0b"s}}, ""},
       {"third quote starts a statement", R"(KEY=""")", {}, unexpected(R"("\"")", R"("\"")")},
-      // A backslash directly before a quote keeps it from closing the value (the Part's rule).
+      // A backslash directly before a quote keeps it from closing the value.
       {"backslash pair before the quote", R"(KEY="a\\")", {}, kUnterminated},
       {"unterminated double", "A=1\nKEY=\"abc", {}, kUnterminated},
       {"unterminated single", "KEY='abc\n\n", {}, kUnterminated},

@@ -1,5 +1,7 @@
 #include "launcher/live_steps.h"
 
+#include "config/load_config.h"
+
 namespace oci {
 namespace {
 
@@ -11,7 +13,7 @@ Error notBuilt(std::string_view operation) {
 }  // namespace
 
 Result<Config> LiveSteps::loadConfig() {
-  return fail(notBuilt("loading settings"));
+  return oci::loadConfig(process_.environment);
 }
 
 Status LiveSteps::buildConfigProvider(const Config&) {

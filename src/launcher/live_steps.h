@@ -24,7 +24,7 @@ class LiveSteps final : public AttemptSteps {
   void handleFailure(const Config& cfg) override;
 
  private:
-  [[maybe_unused]] Process& process_;
+  Process& process_;
 };
 
 }  // namespace oci

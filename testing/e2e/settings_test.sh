@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The real binary's first attempt steps: settings from .env and the environment, and the key
+# file. Each case runs one attempt in a fresh folder with a clean environment and compares the
+# log (without its date and time) line for line. Usage: settings_test.sh path/to/oci-launcher
+set -u
+bin=$(realpath "$1")
+failures=0
+cases=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# run_case NAME EXPECTED_LOG [VAR=value ...] — runs in $work/NAME, which the caller filled.
+run_case() {
+  local name=$1 expected=$2
+  shift 2
+  cases=$((cases + 1))
+  local got status
+  got=$(cd "$work/$name" && env -i HOME="$work/$name/home" PATH=/usr/bin:/bin "$@" "$bin" 2>&1 \
+    </dev/null)
+  status=$?
+  got=$(printf '%s\n' "$got" | sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ##')
+  if [[ $status != 0 || "$got" != "$expected" ]]; then
+    echo "FAIL: $name (status $status)"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$got")
+    failures=$((failures + 1))
+  fi
+}
+
+new_case() { mkdir -p "$work/$1/home" && cd "$work/$1"; }
+
+new_case no-env-file
+run_case no-env-file "Error loading config: open .env: no such file or directory" \
+  OCI_TENANCY_ID=t OCI_USER_ID=u
+
+new_case boot-volume-with-size
+printf 'OCI_BOOT_VOLUME_ID=ocid1.bootvolume.oc1..x\nOCI_BOOT_VOLUME_SIZE_IN_GBS=50\n' >.env
+run_case boot-volume-with-size \
+  "Error loading config: OCI_BOOT_VOLUME_ID and OCI_BOOT_VOLUME_SIZE_IN_GBS cannot be used together"
+
+new_case bad-numbers
+printf 'OCI_OCPUS=four\nOCI_MAX_INSTANCES=3000000000\n' >.env
+run_case bad-numbers 'Error loading config: env: parse error on field "OCPUS" of type "float32": ParseFloat: parsing "four": invalid syntax; parse error on field "MaxInstances" of type "int": ParseInt: parsing "3000000000": value out of range'
+
+new_case syntax-error-hides-secret
+printf 'NTFY_TOKEN tk_AbC123\n' >.env
+run_case syntax-error-hides-secret \
+  'Error loading config: unexpected character "\n" in variable name near "NTFY_TOKEN"'
+
+echo "attempt settings: $((cases - failures)) passed, $failures failed"
+[[ $failures == 0 ]]
