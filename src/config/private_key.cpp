@@ -1,0 +1,44 @@
+#include "config/private_key.h"
+
+#include <openssl/crypto.h>
+
+#include <string>
+
+#include "config/legacy_pem_encryption.h"
+#include "config/pem_block.h"
+#include "config/private_key_der.h"
+
+namespace oci {
+namespace {
+
+constexpr std::string_view kNoPemBlock = "PEM data was not found in buffer";
+constexpr std::string_view kPassphraseRequired =
+    "private key password is required for encrypted private keys";
+
+constexpr std::string_view kDekInfoHeader = "DEK-Info";
+
+Result<PrivateKey> parseEitherStructure(std::string_view der) {
+  if (PrivateKey key = parsePkcs1RsaKey(der)) return key;
+  return parsePkcs8RsaKey(der);
+}
+
+}  // namespace
+
+Result<PrivateKey> parsePrivateKey(std::string_view pem,
+                                   std::optional<std::string_view> passphrase) {
+  auto block = findFirstPemBlock(pem);
+  if (!block) return fail(std::string(kNoPemBlock));
+
+  std::string der = std::move(block->bytes);
+  if (const std::string* dekInfo = block->header(kDekInfoHeader)) {
+    if (!passphrase) return fail(std::string(kPassphraseRequired));
+    auto plaintext = decryptLegacyPem(*dekInfo, der, *passphrase);
+    if (!plaintext) return fail(plaintext.error());
+    der = std::move(*plaintext);
+  }
+  auto key = parseEitherStructure(der);
+  OPENSSL_cleanse(der.data(), der.size());
+  return key;
+}
+
+}  // namespace oci
