@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   SystemRandom random;
   Logger logger(clock, standardError);
   SystemEnvironment environment;
-  Process process{clock, sleeper, random, logger, environment};
+  HomeDirectory home;
+  Process process{clock, sleeper, random, logger, environment, home};
 
   const auto attempt = [&process] {
     LiveSteps steps(process);

@@ -1,5 +1,6 @@
 #include "launcher/live_steps.h"
 
+#include "config/config_provider.h"
 #include "config/load_config.h"
 
 namespace oci {
@@ -16,8 +17,12 @@ Result<Config> LiveSteps::loadConfig() {
   return oci::loadConfig(process_.environment);
 }
 
-Status LiveSteps::buildConfigProvider(const Config&) {
-  return fail(notBuilt("credentials"));
+Status LiveSteps::buildConfigProvider(const Config& cfg) {
+  auto provider =
+      oci::buildConfigProvider(cfg, {process_.environment, process_.home}, process_.logger);
+  if (!provider) return fail(provider.error());
+  provider_ = std::move(*provider);
+  return {};
 }
 
 Status LiveSteps::createComputeClient() {

@@ -1,6 +1,9 @@
 // The attempt's operations wired to the real settings loader, credentials and cloud calls.
 #pragma once
 
+#include <memory>
+
+#include "config/credentials.h"
 #include "launcher/attempt_steps.h"
 #include "launcher/process.h"
 
@@ -25,6 +28,7 @@ class LiveSteps final : public AttemptSteps {
 
  private:
   Process& process_;
+  std::unique_ptr<CredentialsProvider> provider_;
 };
 
 }  // namespace oci

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/environment.h"
+#include "base/home_directory.h"
 #include "base/logger.h"
 
 namespace oci {
@@ -14,6 +15,7 @@ struct Process {
   Random& random;            // pauses, retry waits, retry tokens
   Logger& logger;            // the one log, on standard error
   Environment& environment;  // .env adds to it; later attempts see what earlier ones added
+  HomeDirectory& home;       // looked up once, outcome kept
 };
 
 }  // namespace oci

@@ -46,5 +46,29 @@ printf 'NTFY_TOKEN tk_AbC123\n' >.env
 run_case syntax-error-hides-secret \
   'Error loading config: unexpected character "\n" in variable name near "NTFY_TOKEN"'
 
+new_case environment-wins
+printf 'OCI_BOOT_VOLUME_ID=ocid1.bootvolume.oc1..x\nOCI_BOOT_VOLUME_SIZE_IN_GBS=50\n' >.env
+run_case environment-wins "Error building config provider: open : no such file or directory" \
+  OCI_BOOT_VOLUME_SIZE_IN_GBS=0 OCI_AVAILABILITY_DOMAIN=AD-1
+
+# "~" is the home folder from the user database, whatever HOME says.
+new_case missing-key-file
+printf 'OCI_PRIVATE_KEY_FILENAME=~/.oci/missing.pem\n' >.env
+user_home=$(getent passwd "$(id -u)" | cut -d: -f6)
+run_case missing-key-file \
+  "Error building config provider: open ${user_home%/}/.oci/missing.pem: no such file or directory"
+
+new_case encrypted-key
+openssl genrsa -aes128 -passout pass:secret -traditional -out key.pem 2048 2>/dev/null
+cat >.env <<'ENV'
+OCI_PRIVATE_KEY_FILENAME=key.pem
+OCI_TENANCY_ID=ocid1.tenancy.oc1..t
+OCI_USER_ID=ocid1.user.oc1..u
+OCI_KEY_FINGERPRINT=aa:bb
+OCI_REGION=eu-frankfurt-1
+ENV
+run_case encrypted-key "The config specified in .env is not valid, trying the default oci config
+Error creating compute client: the Compute client is not part of this build yet"
+
 echo "attempt settings: $((cases - failures)) passed, $failures failed"
 [[ $failures == 0 ]]
