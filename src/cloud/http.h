@@ -1,0 +1,63 @@
+// One HTTP exchange as the cloud calls and the notification see it, and the transport that
+// carries it. The process has one transport (curl_transport.h), shared by every client and the
+// notification, so open connections are reused across calls and attempts; tests replace it
+// with a scripted fake.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace oci {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+// The value of the first header called `name` (letter case ignored), or nullopt.
+std::optional<std::string_view> findHeader(const std::vector<HttpHeader>& headers,
+                                           std::string_view name);
+
+struct HttpRequest {
+  std::string method;               // "GET", "POST"
+  std::string url;                  // absolute: scheme, host, path and query
+  std::vector<HttpHeader> headers;  // sent as given, in this order
+  std::optional<std::string> body;  // sent with its length; none for a GET
+  // From the start (connecting included) to the last byte of the answer.
+  std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+};
+
+// Limits on what is kept of an answer's body, so a bad server or proxy cannot exhaust the memory
+// of a small machine.
+inline constexpr size_t kMaxErrorBodyBytes = size_t{1} << 20;     // statuses 400 to 599
+inline constexpr size_t kMaxSuccessBodyBytes = size_t{16} << 20;  // every other status
+
+struct HttpResponse {
+  int statusCode = 0;
+  // The three-digit code, a blank and the reason phrase: "500 Internal Server Error". The
+  // standard phrase for the code when the server sent none (as in HTTP/2).
+  std::string statusText;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  // Set when the answer's head arrived but its body could not be read whole: the connection
+  // broke, the time ran out, or the body passed its limit ("answer body exceeds N bytes"; an
+  // error body is then kept up to its limit). `body` holds what was read.
+  std::optional<Error> bodyError;
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // The answer, or — when none came (name resolution, proxy, connection, TLS, time-out, an
+  // unusable trust-anchor file) — an error with the transport's text. Never follows redirects.
+  // No error text holds URL user-info, request headers or the body.
+  virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
+};
+
+}  // namespace oci
