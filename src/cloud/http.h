@@ -46,8 +46,10 @@ struct HttpResponse {
   std::vector<HttpHeader> headers;
   std::string body;
   // Set when the answer's head arrived but its body could not be read whole: the connection
-  // broke, the time ran out, or the body passed its limit ("answer body exceeds N bytes"; an
-  // error body is then kept up to its limit). `body` holds what was read.
+  // broke or the time ran out (`body` holds what was read), or a success body passed
+  // kMaxSuccessBodyBytes ("answer body exceeds 16777216 bytes"). An error body (400 to 599)
+  // past kMaxErrorBodyBytes is not an error: `body` keeps the first kMaxErrorBodyBytes and the
+  // connection is closed.
   std::optional<Error> bodyError;
 };
 
