@@ -28,4 +28,10 @@ Result<std::string> lookUpCurrentUserHome() {
   }
 }
 
+std::string homeFolder(HomeDirectory& home, const Environment& environment) {
+  if (const auto& fromDatabase = home.fromUserDatabase(); fromDatabase) return *fromDatabase;
+  if (auto fromHome = environment.get("HOME"); fromHome && !fromHome->empty()) return *fromHome;
+  return environment.get("USERPROFILE").value_or("");
+}
+
 }  // namespace oci

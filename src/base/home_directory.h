@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/environment.h"
 #include "base/error.h"
 
 namespace oci {
@@ -29,5 +30,9 @@ class HomeDirectory {
   Lookup lookup_;
   std::optional<Result<std::string>> cached_;
 };
+
+// Where the user's OCI files live: the user database's home folder, else HOME, else USERPROFILE
+// (the empty text when none is known).
+std::string homeFolder(HomeDirectory& home, const Environment& environment);
 
 }  // namespace oci

@@ -40,16 +40,8 @@ Result<PrivateKey> readKeyFile(const std::string& path, HomeDirectory& home,
   return parsePrivateKey(*pem, passphrase);
 }
 
-std::string homeFolder(CredentialSources sources) {
-  if (const auto& fromDatabase = sources.home.fromUserDatabase(); fromDatabase) {
-    return *fromDatabase;
-  }
-  if (auto home = sources.environment.get("HOME"); home && !home->empty()) return *home;
-  return sources.environment.get("USERPROFILE").value_or("");
-}
-
 std::string inHome(CredentialSources sources, std::string_view relative) {
-  const std::string home = homeFolder(sources);
+  const std::string home = homeFolder(sources.home, sources.environment);
   return home.empty() ? std::string(relative) : cleanPath(home + "/" + std::string(relative));
 }
 
