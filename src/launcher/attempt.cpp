@@ -63,7 +63,10 @@ bool run(AttemptSteps& steps, Random& random, Sleeper& sleeper, Logger& logger) 
     }
     pause(random, sleeper);
     const Error& error = outcome.status.error();
-    if (error.message().find(kOutOfCapacity) == std::string::npos) {
+    // Only an answer from the service can say the domain is full: a refusal that was never
+    // sent (an open circuit breaker) may quote an earlier answer's words.
+    const bool answered = outcome.httpStatus.has_value();
+    if (!answered || error.message().find(kOutOfCapacity) == std::string::npos) {
       if (outcome.httpStatus) {
         logger.printf(kServiceRefused, {domain, *outcome.httpStatus});
       } else {

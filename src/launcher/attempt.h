@@ -2,8 +2,9 @@
 // availability domains, the census, then one launch request per domain in order until one
 // creates an instance, one fails for a reason other than exhausted capacity, or the domains run
 // out. Every failure writes one log line and ends the attempt with false; nothing is retried
-// here except by moving to the next domain when the launch error's text contains
-// "Out of host capacity". Every failed launch request is followed by a pause of 0 to 29 s.
+// here except by moving to the next domain when the service answered the launch with an error
+// whose text contains "Out of host capacity" (case and all). Every failed launch request is
+// followed by a pause of 0 to 29 s.
 #pragma once
 
 #include "base/clock.h"

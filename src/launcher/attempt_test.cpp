@@ -223,11 +223,25 @@ TEST_F(AttemptTest, LaunchErrorsOtherThanCapacityEndTheWalkAfterAPause) {
   }
 }
 
-// The phrase decides, not the status: a refusal without an answer whose text carries the phrase
-// still moves on to the next domain.
-TEST_F(AttemptTest, CapacityIsRecognisedByTextAlone) {
+// A refusal that was never sent (an open circuit breaker) may quote an earlier answer's
+// "Out of host capacity"; it must not make a domain that was never asked count as full.
+TEST_F(AttemptTest, OnlyAnAnswerCanSayADomainIsFull) {
   steps.config = withDomains({"AD-1", "AD-2"});
   steps.launches = {kExhaustedWithoutAnswer, kCreated};
+  EXPECT_FALSE(runAttempt());
+  EXPECT_EQ(log(),
+            "Trying domain:  AD-1\n"
+            "Error creating instance in domain AD-1: circuit breaker is open: last answer said Out "
+            "of host capacity.\n");
+  EXPECT_EQ(steps.calls.back(), "createInstance AD-1");
+}
+
+// The status plays no part once the service answered: the phrase alone decides.
+TEST_F(AttemptTest, AnsweredErrorsAreDecidedByTheirTextAlone) {
+  const LaunchOutcome phraseIn429{fail("Http Status Code: 429. Message: Out of host capacity."),
+                                  "429 Too Many Requests"};
+  steps.config = withDomains({"AD-1", "AD-2"});
+  steps.launches = {phraseIn429, kCreated};
   EXPECT_TRUE(runAttempt());
   EXPECT_EQ(log(), "Trying domain:  AD-1\nDomain out of capacity:  AD-1\nTrying domain:  AD-2\n");
 }
