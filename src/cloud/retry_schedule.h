@@ -1,0 +1,100 @@
+// How often one cloud call is sent. Every call runs under a RetrySchedule: the operation's
+// default (ListAvailabilityDomains: kDefaultRetrySchedule; ListInstances and LaunchInstance:
+// kSingleAttemptSchedule), unless the client carries a schedule of its own from the environment
+// switch OCI_SDK_DEFAULT_RETRY_ENABLED, which then holds for all of its operations.
+//
+// Under a schedule of several attempts a failed attempt is sent again when its failure may pass
+// by itself (shouldRetry), after a wait that doubles from 1 s up to 30 s plus a random fraction
+// of a second, so that many clients that failed together do not come back together. The
+// outcome of the call is the outcome of its last attempt, unchanged.
+//
+// Waits go through the Sleeper and the fraction through the process-wide Random, so schedules
+// are tested without waiting.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/clock.h"
+#include "base/environment.h"
+#include "cloud/attempt_result.h"
+
+namespace oci {
+
+inline constexpr std::string_view kRetrySwitchVariable = "OCI_SDK_DEFAULT_RETRY_ENABLED";
+
+// The request header that tells the service whether this client may send the call again.
+inline constexpr std::string_view kClientRetriesHeader = "opc-client-retries";
+inline constexpr std::string_view kClientRetriesAllowed = "true";
+inline constexpr std::string_view kClientRetriesNotAllowed = "false";
+
+inline constexpr std::chrono::seconds kLongestRetryWait{30};
+
+struct RetrySchedule {
+  int maxAttempts;  // the greatest number of attempts of one call; at least 1
+
+  // More than one attempt: what "opc-client-retries" says.
+  bool allowsRetries() const { return maxAttempts > 1; }
+
+  bool operator==(const RetrySchedule&) const = default;
+};
+
+inline constexpr RetrySchedule kDefaultRetrySchedule{8};
+inline constexpr RetrySchedule kSingleAttemptSchedule{1};
+
+// kClientRetriesAllowed or kClientRetriesNotAllowed, as `schedule` allows retries or not.
+std::string_view clientRetriesValue(const RetrySchedule& schedule);
+
+// Whether a failed attempt is worth sending again. True for no answer because of a time-out, a
+// temporary network failure, a broken connection or an early end of the answer stream; and for
+// the error answers 409 with code "IncorrectState", 429 with code "TooManyRequests", and 500 to
+// 504 except 501 with code "MethodNotImplemented". False for every other failure, for a refusal
+// by the circuit breaker, and for every success.
+bool shouldRetry(const AttemptResult& result);
+
+// REQUIRES: failedAttempt >= 1.
+// The wait after attempt number `failedAttempt` failed: 2^(failedAttempt-1) s, at most
+// kLongestRetryWait, plus a fraction of a second drawn uniformly in whole milliseconds
+// (random.below(1000)). So 1, 2, 4, 8, 16, 30, 30, … seconds and 0 to 999 ms.
+std::chrono::milliseconds waitAfter(int failedAttempt, Random& random);
+
+// The client's schedule from OCI_SDK_DEFAULT_RETRY_ENABLED (read when a client is built):
+// "true" in any letter case gives kDefaultRetrySchedule, "false" kSingleAttemptSchedule; any
+// other value, or none, gives nullopt and each operation keeps its default.
+std::optional<RetrySchedule> scheduleFromEnvironment(const Environment& environment);
+
+// The schedule a call runs under: the client's when it has one, else the operation's default.
+inline RetrySchedule scheduleForCall(const RetrySchedule& operationDefault,
+                                     const std::optional<RetrySchedule>& clientSchedule) {
+  return clientSchedule.value_or(operationDefault);
+}
+
+// Runs one call under `schedule` and returns the outcome of its last attempt.
+//
+// `attempt()` makes one attempt and returns its outcome (any movable type). It is called anew
+// for every attempt, so it must form and sign the request anew each time (new "Date", new
+// "opc-request-id", new signature) while the body and operation headers such as the launch's
+// retry token, made once before the call, stay the same. When the client has a circuit breaker,
+// `attempt` asks it first and reports to it afterwards (circuit_breaker.h); a refused attempt
+// is described as NoAnswer::kRefused and so ends the call.
+//
+// `judge(outcome)` describes an outcome as an AttemptResult. It may be skipped for the last
+// permitted attempt, so it must have no side effects.
+//
+// After a failed attempt that shouldRetry() accepts, and that was not the last permitted one,
+// the runner sleeps waitAfter(n) and tries again. No wait follows the last attempt.
+template <class Attempt, class Judge>
+auto runWithRetries(const RetrySchedule& schedule, Attempt&& attempt, Judge&& judge,
+                    Sleeper& sleeper, Random& random) {
+  for (int n = 1;; ++n) {
+    auto outcome = attempt();
+    if (n >= schedule.maxAttempts || !shouldRetry(judge(std::as_const(outcome)))) {
+      return outcome;
+    }
+    sleeper.sleepFor(waitAfter(n, random));
+  }
+}
+
+}  // namespace oci
