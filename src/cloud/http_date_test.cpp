@@ -1,11 +1,11 @@
 #include "cloud/http_date.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <ctime>
 #include <optional>
 #include <string>
+
+#include "support/local_zone.h"
 
 namespace oci {
 namespace {
@@ -131,27 +131,6 @@ TEST(ParseHttpDate, RefusesOtherFormsAndImpossibleTimes) {
   }
 }
 
-// Sets the process's local zone for one test and puts the old one back.
-class LocalZone {
- public:
-  explicit LocalZone(const char* tz) {
-    if (const char* old = getenv("TZ")) saved_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST(LocalZonedTime, ShowsTheLocalWallTimeWithTheZonesAbbreviation) {
   struct Case {
     const char* tz;
@@ -167,7 +146,7 @@ TEST(LocalZonedTime, ShowsTheLocalWallTimeWithTheZonesAbbreviation) {
       {"CET-1CEST,M3.5.0,M10.5.0/3", at(1715677500), "2024-05-14 11:05:00 +0200 CEST"},
   };
   for (const auto& c : cases) {
-    const LocalZone zone(c.tz);
+    const testing::LocalZone zone(c.tz);
     EXPECT_EQ(displayTimestamp(localZonedTime(c.time)), c.shown) << c.tz;
   }
 }
