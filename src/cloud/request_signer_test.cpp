@@ -1,15 +1,14 @@
 #include "cloud/request_signer.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
+#include <openssl/err.h>
 
 #include <algorithm>
 #include <string>
 
 #include "support/fake_credentials.h"
 #include "support/generated_keys.h"
-#include "support/test_keys.h"
+#include "support/signature_check.h"
 
 namespace oci {
 namespace {
@@ -45,32 +44,6 @@ size_t countHeaders(const HttpRequest& r, std::string_view name) {
       std::ranges::count_if(r.headers, [name](const HttpHeader& h) { return h.name == name; }));
 }
 
-// The test key's public half alone, read back from its PEM text: what the service holds.
-PrivateKey publicHalf() {
-  const auto key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt);
-  const std::string pem = testing::publicKeyPem(*key);
-  const testing::Bio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  return PrivateKey(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-}
-
-// Whether `signature` (Base64) is an RSASSA-PKCS1-v1_5 SHA-256 signature of `text`.
-bool verifies(std::string_view text, std::string_view signature) {
-  std::string raw(signature.size(), '\0');
-  auto* out = reinterpret_cast<unsigned char*>(raw.data());
-  const int decoded = EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(signature.data()),
-                                      static_cast<int>(signature.size()));
-  if (decoded < 0) return false;
-  const auto padding = signature.size() - signature.find_last_not_of('=') - 1;
-  raw.resize(static_cast<size_t>(decoded) - padding);
-
-  const PrivateKey key = publicHalf();
-  const std::unique_ptr<EVP_MD_CTX, OpenSslFree<EVP_MD_CTX_free>> context(EVP_MD_CTX_new());
-  return key && context &&
-         EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-         EVP_DigestVerify(context.get(), out, raw.size(),
-                          reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1;
-}
-
 // Checks the Authorization header item by item up to the signature, which must verify over
 // `signingText` against the public key.
 void expectAuthorization(const HttpRequest& signed_, std::string_view headers,
@@ -81,10 +54,9 @@ void expectAuthorization(const HttpRequest& signed_, std::string_view headers,
                                     "\",algorithm=\"rsa-sha256\",signature=\"";
   ASSERT_TRUE(authorization.starts_with(expectedStart)) << authorization;
   ASSERT_TRUE(authorization.ends_with("\"")) << authorization;
-  const std::string signature =
-      authorization.substr(expectedStart.size(), authorization.size() - expectedStart.size() - 1);
+  const std::string signature = testing::signatureItem(authorization);
   EXPECT_EQ(signature.size(), 344u) << "Base64 of a 2048-bit signature, padded";
-  EXPECT_TRUE(verifies(signingText, signature)) << signature;
+  EXPECT_TRUE(testing::verifiesWithTestKey(signingText, signature)) << signature;
 }
 
 TEST(SignRequest, GetSignsDateTargetAndHost) {
@@ -273,7 +245,7 @@ TEST(SignRequest, FailuresNameTheirCauseAndSetNoAuthorization) {
 TEST(SignRequest, OpenSslsOwnFailureIsReportedWithItsReason) {
   // A key without its private half: OpenSSL itself refuses to sign.
   FakeCredentials publicOnly;
-  publicOnly.key = []() -> Result<PrivateKey> { return publicHalf(); };
+  publicOnly.key = []() -> Result<PrivateKey> { return testing::testPublicKey(); };
   HttpRequest r = request("GET", "https://h.example/p");
   ERR_clear_error();
   const Status signedStatus = signRequest(r, publicOnly);

@@ -111,13 +111,13 @@ Result<UrlParts> splitHttpsUrl(std::string_view url) {
   return parts;
 }
 
-Status checkServiceHost(std::string_view host) {
+Result<std::string_view> serviceAuthority(std::string_view host) {
   const auto parts = splitHttpsUrl(host);
   if (!parts) return fail(parts.error());
   const std::string_view afterAuthority = host.substr(
       static_cast<size_t>(parts->authority.data() - host.data()) + parts->authority.size());
   if (!afterAuthority.empty()) return fail(format(kTrailing, {afterAuthority}));
-  return {};
+  return parts->authority;
 }
 
 }  // namespace oci

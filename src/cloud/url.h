@@ -24,8 +24,9 @@ struct UrlParts {
 Result<UrlParts> splitHttpsUrl(std::string_view url);
 
 // A service host is "https://" and an authority, nothing after it: the base path and the
-// operation path are added per request. Reasons as for splitHttpsUrl, or
+// operation path are added per request. Returns the authority (pointing into `host`). Reasons
+// as for splitHttpsUrl, or
 //   unexpected "/x.oraclecloud.com" after the host name
-Status checkServiceHost(std::string_view host);
+Result<std::string_view> serviceAuthority(std::string_view host);
 
 }  // namespace oci

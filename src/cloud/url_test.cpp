@@ -27,14 +27,16 @@ TEST(SplitHttpsUrl, SeparatesAuthorityPathAndQuery) {
   }
 }
 
-TEST(CheckServiceHost, RefusesWhatIsNotAnHttpsAuthorityAndSaysWhy) {
+TEST(ServiceAuthority, RefusesWhatIsNotAnHttpsAuthorityAndSaysWhy) {
   struct Case {
-    std::string_view host, reason;  // "" when the host is accepted
+    std::string_view host, result;  // the authority, or the reason it is refused
+    bool accepted = false;
   };
   const Case cases[] = {
-      {"https://iaas.eu-frankfurt-1.oraclecloud.com", ""},
-      {"https://identity.us-ashburn-1.oci.oraclecloud.com:443", ""},
-      {"https://[2001:db8::1]:8443", ""},
+      {"https://iaas.eu-frankfurt-1.oraclecloud.com", "iaas.eu-frankfurt-1.oraclecloud.com", true},
+      {"https://identity.us-ashburn-1.oci.oraclecloud.com:443",
+       "identity.us-ashburn-1.oci.oraclecloud.com:443", true},
+      {"https://[2001:db8::1]:8443", "[2001:db8::1]:8443", true},
       {"iaas.eu-frankfurt-1.oraclecloud.com", R"(missing the scheme "https://")"},
       {"http://iaas.example", R"(scheme "http" is not "https")"},
       {"https://", "empty host name"},
@@ -57,24 +59,20 @@ TEST(CheckServiceHost, RefusesWhatIsNotAnHttpsAuthorityAndSaysWhy) {
       {"https://iaas.example#x", R"(a URL fragment ("#") is not allowed)"},
   };
   for (const auto& c : cases) {
-    const Status checked = checkServiceHost(c.host);
-    if (c.reason.empty()) {
-      EXPECT_TRUE(checked.has_value()) << c.host << ": " << checked.error().message();
-    } else {
-      ASSERT_FALSE(checked.has_value()) << c.host;
-      EXPECT_EQ(checked.error().message(), c.reason) << c.host;
-    }
+    const auto authority = serviceAuthority(c.host);
+    ASSERT_EQ(authority.has_value(), c.accepted) << c.host;
+    EXPECT_EQ(authority ? *authority : authority.error().message(), c.result) << c.host;
   }
 }
 
-TEST(CheckServiceHost, NeverEchoesUserInformation) {
+TEST(ServiceAuthority, NeverEchoesUserInformation) {
   for (const std::string_view host :
        {"https://admin:s3cr3t@iaas.example", "https://s3cr3t@iaas.example:443", "https://s3cr3t@",
         "s3cr3t@https://iaas.example"}) {
-    const Status checked = checkServiceHost(host);
-    ASSERT_FALSE(checked.has_value()) << host;
-    EXPECT_EQ(checked.error().message().find("s3cr3t"), std::string::npos)
-        << checked.error().message();
+    const auto authority = serviceAuthority(host);
+    ASSERT_FALSE(authority.has_value()) << host;
+    EXPECT_EQ(authority.error().message().find("s3cr3t"), std::string::npos)
+        << authority.error().message();
   }
 }
 
