@@ -40,10 +40,21 @@ TEST(QueryString, SortsByNameAndEncodesBothHalves) {
        "availabilityDomain=Uocm%3AEU-1+AD-1&compartmentId=c&limit=10"},
       {"upper case sorts before lower case", {{"b", "1"}, {"B", "2"}, {"a", "3"}}, "B=2&a=3&b=1"},
       {"empty value kept", {{"page", ""}, {"limit", "5"}}, "limit=5&page="},
-      {"same name keeps given order", {{"s", "2"}, {"a", "x"}, {"s", "1"}}, "a=x&s=2&s=1"},
       {"name encoded", {{"display name", "a&b"}}, "display+name=a%26b"},
   };
   for (const auto& c : cases) EXPECT_EQ(queryString(c.parameters), c.query) << c.name;
+}
+
+TEST(QueryString, ManyParametersOfOneNameKeepTheirOrder) {
+  std::vector<QueryParameter> parameters;
+  std::string expectedA, expectedZ;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = i % 2 == 0 ? "z" : "a";
+    parameters.push_back({name, std::to_string(i)});
+    std::string& expected = i % 2 == 0 ? expectedZ : expectedA;
+    expected += (expected.empty() ? "" : "&") + name + "=" + std::to_string(i);
+  }
+  EXPECT_EQ(queryString(parameters), expectedA + "&" + expectedZ);
 }
 
 }  // namespace
