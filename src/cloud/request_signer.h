@@ -13,7 +13,7 @@
 //        algorithm="rsa-sha256",signature="<Base64>"
 //      (one line). Headers it sets replace any of the same name.
 //
-// Errors, with the request's headers then left in an unspecified state:
+// Errors, after which the request is not to be sent:
 //   - keyID()'s or privateKey()'s error, unchanged;
 //   - "can not compute signature while signing the request <reason>: " when the signature
 //     cannot be made: the key is not an RSA key, OpenSSL fails (its reason), a signed header

@@ -36,29 +36,29 @@ Result<std::string> newRequestId() {
   return id;
 }
 
-std::string requestUrl(const ServiceEndpoint& endpoint, const CallSpec& spec) {
+std::string requestUrl(const ServiceEndpoint& endpoint, const CallDetails& call) {
   std::string url = endpoint.host;
   if (!endpoint.basePath.empty()) {
     url += '/';
     url += endpoint.basePath;
   }
-  url += spec.operationPath;
-  if (const std::string query = queryString(spec.query); !query.empty()) {
+  url += call.operationPath;
+  if (const std::string query = queryString(call.query); !query.empty()) {
     url += '?';
     url += query;
   }
   return url;
 }
 
-Result<HttpRequest> formRequest(const ServiceEndpoint& endpoint, const CallSpec& spec) {
+Result<HttpRequest> formRequest(const ServiceEndpoint& endpoint, const CallDetails& call) {
   const auto authority = serviceAuthority(endpoint.host);
   if (!authority) return fail(format(kHostInvalid, {authority.error().message()}));
   auto requestId = newRequestId();
   if (!requestId) return fail(requestId.error());
 
   HttpRequest request;
-  request.method = spec.method;
-  request.url = requestUrl(endpoint, spec);
+  request.method = call.method;
+  request.url = requestUrl(endpoint, call);
   // Host is set explicitly so that what is sent is what was signed, whatever the transport
   // would make of a port in the URL.
   request.headers = {
@@ -69,13 +69,13 @@ Result<HttpRequest> formRequest(const ServiceEndpoint& endpoint, const CallSpec&
       {std::string(kContentTypeHeader), std::string(kJson)},
       {"opc-client-info", clientInfo()},
       {std::string(kRequestIdHeader), std::move(*requestId)},
-      {"opc-client-retries", spec.scheduleRetries ? "true" : "false"},
+      {"opc-client-retries", call.scheduleRetries ? "true" : "false"},
   };
   if (endpoint.oboToken) {
     request.headers.push_back({std::string(kOboTokenHeader), *endpoint.oboToken});
   }
-  request.headers.insert(request.headers.end(), spec.extraHeaders.begin(), spec.extraHeaders.end());
-  request.body = spec.body;
+  request.headers.insert(request.headers.end(), call.extraHeaders.begin(), call.extraHeaders.end());
+  request.body = call.body;
   return request;
 }
 
@@ -91,8 +91,8 @@ void logAttempt(Logger* log, const HttpRequest& request, const Result<HttpRespon
 
 }  // namespace
 
-CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallSpec& spec) {
-  auto request = formRequest(endpoint, spec);
+CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call) {
+  auto request = formRequest(endpoint, call);
   if (!request) return {fail(request.error()), {}, {}};
   if (auto signedStatus = signRequest(*request, endpoint.credentials); !signedStatus) {
     return {fail(signedStatus.error()), {}, {}};
@@ -106,8 +106,8 @@ CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallSpec& spec) {
   const HttpResponse& response = *outcome.response;
   if (isErrorStatus(response.statusCode)) {
     outcome.apiError = makeApiError(
-        response, {endpoint.serviceName, spec.operationName, spec.method + " " + request->url,
-                   clientInfo(), spec.referenceLink, endpoint.clock.wallNow()});
+        response, {endpoint.serviceName, call.operationName, call.method + " " + request->url,
+                   clientInfo(), call.referenceLink, endpoint.clock.wallNow()});
     outcome.status = fail(outcome.apiError->text());
   } else if (response.bodyError) {
     outcome.status = fail(*response.bodyError);

@@ -68,7 +68,7 @@ struct ServiceEndpoint {
 };
 
 // What one operation sends.
-struct CallSpec {
+struct CallDetails {
   std::string method;                    // "GET", "POST"
   std::string operationPath;             // "/instances", already in URL form
   std::vector<QueryParameter> query;     // unset parameters left out by the caller
@@ -85,6 +85,6 @@ struct CallOutcome {
   std::optional<ApiError> apiError;      // for statuses 400 to 599
 };
 
-CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallSpec& spec);
+CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call);
 
 }  // namespace oci

@@ -37,26 +37,26 @@ class SignedCallTest : public ::testing::Test {
                            nullptr};
   }
 
-  static CallSpec listInstances() {
-    CallSpec spec;
-    spec.method = "GET";
-    spec.operationPath = "/instances";
-    spec.query = {{"limit", "100"}, {"compartmentId", std::string(kCompartment)}};
-    spec.operationName = "ListInstances";
-    spec.referenceLink =
+  static CallDetails listInstances() {
+    CallDetails call;
+    call.method = "GET";
+    call.operationPath = "/instances";
+    call.query = {{"limit", "100"}, {"compartmentId", std::string(kCompartment)}};
+    call.operationName = "ListInstances";
+    call.referenceLink =
         "https://docs.oracle.com/iaas/api/#/en/iaas/20160918/Instance/ListInstances";
-    return spec;
+    return call;
   }
 
-  static CallSpec launchInstance() {
-    CallSpec spec;
-    spec.method = "POST";
-    spec.operationPath = "/instances";
-    spec.body = std::string(kLaunchBody);
-    spec.extraHeaders = {{"opc-retry-token", "retry-token-1"}};
-    spec.operationName = "LaunchInstance";
-    spec.referenceLink = std::string(kLaunchReference);
-    return spec;
+  static CallDetails launchInstance() {
+    CallDetails call;
+    call.method = "POST";
+    call.operationPath = "/instances";
+    call.body = std::string(kLaunchBody);
+    call.extraHeaders = {{"opc-retry-token", "retry-token-1"}};
+    call.operationName = "LaunchInstance";
+    call.referenceLink = std::string(kLaunchReference);
+    return call;
   }
 
   const HttpRequest& sent(size_t index = 0) { return transport.requests.at(index); }
@@ -119,9 +119,9 @@ TEST_F(SignedCallTest, GetCarriesEveryHeaderOfTheTableAndASignatureOverDateTarge
 
 TEST_F(SignedCallTest, PostAddsBodyHeadersAndTheOperationsOwnHeaders) {
   transport.answer(200, R"({"id":"ocid1.instance.oc1..new"})");
-  CallSpec spec = launchInstance();
-  spec.scheduleRetries = true;
-  const CallOutcome outcome = signedCall(endpoint(), spec);
+  CallDetails call = launchInstance();
+  call.scheduleRetries = true;
+  const CallOutcome outcome = signedCall(endpoint(), call);
   ASSERT_TRUE(outcome.status.has_value()) << outcome.status.error().message();
 
   EXPECT_EQ(sent().method, "POST");
@@ -160,10 +160,10 @@ TEST_F(SignedCallTest, DelegationTokenIsSentAndSignedAfterHost) {
 TEST_F(SignedCallTest, EveryAttemptGetsANewRequestIdDateAndSignature) {
   transport.answer(500, R"({"code":"InternalError","message":"try again"})");
   transport.answer(200, "{}");
-  const CallSpec spec = launchInstance();
-  EXPECT_FALSE(signedCall(endpoint(), spec).status.has_value());
+  const CallDetails call = launchInstance();
+  EXPECT_FALSE(signedCall(endpoint(), call).status.has_value());
   clock.advance(std::chrono::seconds(1));
-  EXPECT_TRUE(signedCall(endpoint(), spec).status.has_value());
+  EXPECT_TRUE(signedCall(endpoint(), call).status.has_value());
 
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_TRUE(isRequestId(header("opc-request-id", 0)));
