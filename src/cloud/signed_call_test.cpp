@@ -263,9 +263,8 @@ TEST_F(SignedCallTest, FailuresWithoutAnAnswerKeepTheirTextAndHaveNoResponse) {
        {},
        "can not compute signature while signing the request the private key is not an RSA key: ",
        0},
-      {"no answer", std::string(kHost), credentials,
-       "Get \"https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances\": i/o timeout",
-       "Get \"https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances\": i/o timeout", 1},
+      {"no answer", std::string(kHost), credentials, "Operation timed out after 60000 milliseconds",
+       "Operation timed out after 60000 milliseconds", 1},
   };
   for (const auto& c : cases) {
     ScriptedTransport local;
@@ -319,7 +318,7 @@ TEST_F(SignedCallTest, DebugLogHasOneLinePerAttemptWithoutHeadersOrBodies) {
   debugged.debugLog = &log;
   debugged.oboToken = "obo-token-value";
   transport.answer(200, "[]");
-  transport.refuse("dial tcp: connection refused");
+  transport.refuse("Connection refused");
   signedCall(debugged, launchInstance());
   signedCall(debugged, listInstances());
 
@@ -331,7 +330,7 @@ TEST_F(SignedCallTest, DebugLogHasOneLinePerAttemptWithoutHeadersOrBodies) {
   EXPECT_EQ(sink.writes[1],
             "2025/01/31 09:42:05 GET https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/"
             "instances?compartmentId=ocid1.compartment.oc1..aaaaaaaacompartment&limit=100: no "
-            "answer: dial tcp: connection refused (opc-request-id " +
+            "answer: Connection refused (opc-request-id " +
                 header("opc-request-id", 1) + ")\n");
 }
 
