@@ -8,9 +8,10 @@
 //   - Proxies as curl reads them from the process environment at every call: https_proxy or
 //     HTTPS_PROXY for https:// URLs, http_proxy (lower case only) for http:// URLs, ALL_PROXY,
 //     and NO_PROXY / no_proxy. An https:// URL goes through an HTTP proxy as a CONNECT tunnel.
-//   - The request's headers as given, in order; libcurl adds Host (and Content-Length for a
-//     body when the request has none) and nothing else: no Accept, Expect or Content-Type of
-//     its own. A redirect is returned as the answer it is, never followed.
+//   - The request's headers as given, in order; libcurl adds Host, Content-Length for a body
+//     when the request has none, and Proxy-Connection on a plain-HTTP request through a proxy;
+//     no Accept, Expect or Content-Type of its own. The request's headers never go to a proxy
+//     (not in CONNECT). A redirect is returned as the answer it is, never followed.
 //
 // Trust: when OCI_DEFAULT_CERTS_PATH is set and not empty, the certificates in that file
 // (trust_anchors.h) are the only trust anchors, for the servers and for an HTTPS proxy; the

@@ -6,7 +6,8 @@
 
 namespace oci {
 
-// The standard reason phrase of `code` (RFC 9110 and the registry), "" for a code without one.
+// The standard reason phrase of `code` (RFC 9110 and IANA's status code list), "" for a code
+// without one.
 std::string_view standardReasonPhrase(int code);
 
 // "<code> <reason>", with the standard phrase when the server sent none (HTTP/2 never does).
