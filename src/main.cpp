@@ -5,6 +5,7 @@
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
+#include "cloud/curl_transport.h"
 #include "launcher/attempt.h"
 #include "launcher/live_steps.h"
 #include "launcher/process.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
   Logger logger(clock, standardError);
   SystemEnvironment environment;
   HomeDirectory home;
-  Process process{clock, sleeper, random, logger, environment, home};
+  CurlTransport transport(environment);
+  Process process{clock, sleeper, random, logger, environment, home, transport};
 
   const auto attempt = [&process] {
     LiveSteps steps(process);

@@ -6,6 +6,7 @@
 #include "base/environment.h"
 #include "base/home_directory.h"
 #include "base/logger.h"
+#include "cloud/http.h"
 
 namespace oci {
 
@@ -16,6 +17,7 @@ struct Process {
   Logger& logger;            // the one log, on standard error
   Environment& environment;  // .env adds to it; later attempts see what earlier ones added
   HomeDirectory& home;       // looked up once, outcome kept
+  HttpTransport& transport;  // the one connection pool of the cloud calls and the notification
 };
 
 }  // namespace oci

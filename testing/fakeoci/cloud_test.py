@@ -1,0 +1,148 @@
+"""How the fake picks its answers: scripts, shorthands, its own realistic answers, and the
+strict reading of scenarios."""
+
+import json
+import os
+import sys
+import unittest
+from unittest import mock
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from cloud import Cloud, Request  # noqa: E402
+from scenario import Scenario, ScenarioError  # noqa: E402
+
+IDENTITY = "identity.xx-test-1.oci.example.test"
+COMPUTE = "iaas.xx-test-1.example.test"
+LIST_TARGET = "/20160918/instances?compartmentId=c&limit=2&page="
+
+
+def request(host, method, target, body=b"", headers=()):
+    return Request(1, True, "h2", host, method, target, list(headers), body)
+
+
+def launch(domain):
+    return request(COMPUTE, "POST", "/20160918/instances", json.dumps(
+        {"availabilityDomain": domain, "compartmentId": "c", "shape": "s"}).encode())
+
+
+def cloud_with(scenario):
+    cloud = Cloud()
+    cloud.load(Scenario(dict({"verify_signatures": False}, **scenario)))
+    return cloud
+
+
+def answer(cloud, req):
+    reply, operation, _ = cloud.answer(req)
+    return reply.status, json.loads(reply.body) if reply.body else None, operation
+
+
+class ScriptTest(unittest.TestCase):
+    def test_queue_then_default_then_own_answer(self):
+        cloud = cloud_with({"operations": {"ListAvailabilityDomains": {
+            "answers": [{"status": 429, "code": "TooManyRequests", "message": "slow down"}],
+            "default": {"status": 200, "body": [{"name": "AD-9"}]}}}})
+        target = "/20160918/availabilityDomains?compartmentId=c"
+        self.assertEqual(answer(cloud, request(IDENTITY, "GET", target)),
+                         (429, {"code": "TooManyRequests", "message": "slow down"},
+                          "ListAvailabilityDomains"))
+        for _ in range(2):
+            self.assertEqual(answer(cloud, request(IDENTITY, "GET", target))[1],
+                             [{"name": "AD-9"}])
+        own = cloud_with({})
+        self.assertEqual([d["name"] for d in answer(own, request(IDENTITY, "GET", target))[1]],
+                         ["Fake:XX-TEST-1-AD-%d" % n for n in (1, 2, 3)])
+
+    def test_launch_looks_at_the_domain_first(self):
+        cloud = cloud_with({"operations": {"LaunchInstance": {
+            "by_domain": {"AD-1": {"default": "out_of_capacity"}},
+            "answers": [{"status": 500, "code": "InternalError", "message": "once"}]}}})
+        capacity = {"code": "InternalError", "message": "Out of host capacity."}
+        self.assertEqual(answer(cloud, launch("AD-1"))[:2], (500, capacity))
+        self.assertEqual(answer(cloud, launch("AD-2"))[1]["message"], "once")
+        status, instance, _ = answer(cloud, launch("AD-2"))
+        self.assertEqual((status, instance["availabilityDomain"], instance["lifecycleState"]),
+                         (200, "AD-2", "PROVISIONING"))
+        self.assertEqual(answer(cloud, launch("AD-1"))[:2], (500, capacity))
+
+    def test_answer_headers_replace_add_and_remove(self):
+        cloud = cloud_with({"operations": {"ListInstances": {"default": {
+            "headers": {"OPC-REQUEST-ID": "mine", "Date": None, "x-extra": "1"}}}}})
+        reply, _, _ = cloud.answer(request(COMPUTE, "GET", LIST_TARGET))
+        self.assertEqual([h for h in reply.headers if h[0].lower() != "content-type"],
+                         [("OPC-REQUEST-ID", "mine"), ("x-extra", "1")])
+
+    def test_launched_instances_are_listed_a_page_at_a_time(self):
+        cloud = cloud_with({"instances": [{"displayName": "old", "compartmentId": "c"},
+                                          {"displayName": "elsewhere", "compartmentId": "d"}]})
+        for domain in ("AD-1", "AD-2"):
+            answer(cloud, launch(domain))
+        reply, _, _ = cloud.answer(request(COMPUTE, "GET", LIST_TARGET))
+        first = json.loads(reply.body)
+        self.assertEqual([(i["displayName"], i.get("lifecycleState")) for i in first],
+                         [("old", None), ("", "RUNNING")])
+        self.assertIn(("opc-next-page", "2"), reply.headers)
+        reply, _, _ = cloud.answer(request(COMPUTE, "GET", LIST_TARGET + "2"))
+        self.assertEqual([i["availabilityDomain"] for i in json.loads(reply.body)], ["AD-2"])
+        self.assertNotIn("opc-next-page", [h[0] for h in reply.headers])
+
+    def test_unsigned_requests_are_refused_only_when_verifying(self):
+        strict, lenient = Cloud(), cloud_with({})
+        self.assertEqual(answer(strict, request(COMPUTE, "GET", LIST_TARGET))[:2],
+                         (401, {"code": "NotAuthenticated", "message": (
+                             "The required information to complete authentication was not "
+                             "provided or was incorrect.")}))
+        self.assertEqual(answer(lenient, request(COMPUTE, "GET", LIST_TARGET))[0], 200)
+        # ntfy has no OCI signature to check.
+        self.assertEqual(answer(strict, request("ntfy.test", "POST", "/alerts", b"hi"))[1:],
+                         ({"id": mock.ANY, "time": mock.ANY, "expires": mock.ANY,
+                           "event": "message",
+                           "topic": "alerts", "message": "hi"}, "ntfy"))
+
+    def test_operations_by_host_method_and_path(self):
+        cases = [
+            (IDENTITY, "GET", "/20160918/availabilityDomains", "ListAvailabilityDomains"),
+            (COMPUTE, "GET", "/20160918/instances", "ListInstances"),
+            (COMPUTE, "POST", "/20160918/instances", "LaunchInstance"),
+            ("iaas.us-x-1.example.test:443", "POST", "/20160918/instances", "LaunchInstance"),
+            (COMPUTE, "GET", "/20160918/availabilityDomains", None),
+            (IDENTITY, "GET", "/20160918/instances", None),
+            ("ntfy.test:8080", "POST", "/topic", "ntfy"),
+            ("ntfy.test", "POST", "/a/b", None),
+            ("ntfy.test", "GET", "/topic", None),
+        ]
+        cloud = cloud_with({})
+        for host, method, path, operation in cases:
+            with self.subTest(host=host, method=method, path=path):
+                self.assertEqual(cloud.answer(request(host, method, path, b"{}"))[1], operation)
+
+
+class ScenarioTest(unittest.TestCase):
+    def test_mistakes_name_where_they_are(self):
+        cases = [
+            ([], "scenario: must be an object"),
+            ({"operation": {}}, "scenario: unknown member operation"),
+            ({"operations": {"Launch": {}}}, "operations: unknown operation Launch"),
+            ({"operations": {"ListInstances": {"by_domain": {}}}},
+             "operations.ListInstances: unknown member by_domain"),
+            ({"operations": {"LaunchInstance": {"answers": [{"status": 700}]}}},
+             "operations.LaunchInstance.answers[0].status: must be an integer from 100 to 599"),
+            ({"operations": {"ntfy": {"default": {"code": "X"}}}},
+             "operations.ntfy.default: an error code or message needs a status"),
+            ({"operations": {"ntfy": {"default": {"dely": 1}}}},
+             "operations.ntfy.default: unknown member dely"),
+            ({"operations": {"ntfy": {"default": {"delay": -1}}}},
+             "operations.ntfy.default.delay: must be a number of seconds, 0 or more"),
+            ({"keys": {"k": "not pem"}}, "keys.k: not an RSA public key in PEM"),
+            ({"alpn": ["h3"]}, "alpn: must list some of"),
+            ({"refuse_connect": 200}, "refuse_connect: must be a status from 300 to 599"),
+        ]
+        for scenario, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(ScenarioError) as raised:
+                    Scenario(scenario)
+                self.assertTrue(str(raised.exception).startswith(message), raised.exception)
+
+
+if __name__ == "__main__":
+    unittest.main()

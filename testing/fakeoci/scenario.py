@@ -1,0 +1,188 @@
+"""Scenarios: what the fake cloud answers, read from JSON and checked strictly, so that a typo in a
+test's scenario fails the load instead of silently changing the answers. The format is in
+README.md.
+"""
+
+import collections
+import json
+import numbers
+
+from signature import load_public_key
+
+OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy")
+OUT_OF_CAPACITY = "out_of_capacity"
+CAPACITY_CODE = "InternalError"
+CAPACITY_MESSAGE = "Out of host capacity."
+DEFAULT_ALPN = ("h2", "http/1.1")
+
+
+class ScenarioError(Exception):
+    pass
+
+
+class Answer:
+    def __init__(self, status=200, reason=None, headers=(), body=None, error=None, delay=0.0,
+                 body_delay=0.0, drop=False, drop_mid_body=False, huge_body=None):
+        self.status = status
+        self.reason = reason
+        self.headers = list(headers)  # (name, value or None)
+        self.body = body  # bytes, or None for the fake's own body
+        self.error = error  # (code, message) or None
+        self.delay = delay
+        self.body_delay = body_delay
+        self.drop = drop
+        self.drop_mid_body = drop_mid_body
+        self.huge_body = huge_body
+
+
+def _fail(where, what):
+    raise ScenarioError("%s: %s" % (where, what))
+
+
+def _expect(value, kinds, where, what):
+    if isinstance(value, bool) and bool not in kinds:
+        _fail(where, "must be " + what)
+    if not isinstance(value, kinds):
+        _fail(where, "must be " + what)
+    return value
+
+
+def _seconds(value, where):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real) or value < 0:
+        _fail(where, "must be a number of seconds, 0 or more")
+    return float(value)
+
+
+def _only(obj, allowed, where):
+    _expect(obj, (dict,), where, "an object")
+    unknown = sorted(set(obj) - set(allowed))
+    if unknown:
+        _fail(where, "unknown member %s" % unknown[0])
+
+
+_ANSWER_MEMBERS = ("status", "reason", "headers", "code", "message", "body", "huge_body",
+                   "delay", "body_delay", "drop", "drop_mid_body")
+
+
+def parse_answer(obj, where):
+    if obj == OUT_OF_CAPACITY:
+        return Answer(status=500, error=(CAPACITY_CODE, CAPACITY_MESSAGE))
+    _only(obj, _ANSWER_MEMBERS, where)
+    status = obj.get("status", 200)
+    if isinstance(status, bool) or not isinstance(status, int) or not 100 <= status <= 599:
+        _fail(where + ".status", "must be an integer from 100 to 599")
+    if ("code" in obj or "message" in obj) and "status" not in obj:
+        _fail(where, "an error code or message needs a status")
+    headers = []
+    for name, value in _expect(obj.get("headers", {}), (dict,), where + ".headers",
+                               "an object").items():
+        if value is not None:
+            _expect(value, (str,), where + ".headers." + name, "a text or null")
+        headers.append((name, value))
+    body = obj.get("body")
+    if body is not None:
+        body = body.encode() if isinstance(body, str) else _json_bytes(body)
+    error = None
+    if "code" in obj or "message" in obj:
+        error = (_expect(obj.get("code", ""), (str,), where + ".code", "a text"),
+                 _expect(obj.get("message", ""), (str,), where + ".message", "a text"))
+    huge = obj.get("huge_body")
+    if huge is not None and (isinstance(huge, bool) or not isinstance(huge, int) or huge < 0):
+        _fail(where + ".huge_body", "must be a byte count")
+    return Answer(
+        status=status,
+        reason=_expect(obj.get("reason"), (str, type(None)), where + ".reason", "a text"),
+        headers=headers, body=body, error=error,
+        delay=_seconds(obj.get("delay", 0), where + ".delay"),
+        body_delay=_seconds(obj.get("body_delay", 0), where + ".body_delay"),
+        drop=_expect(obj.get("drop", False), (bool,), where + ".drop", "true or false"),
+        drop_mid_body=_expect(obj.get("drop_mid_body", False), (bool,),
+                              where + ".drop_mid_body", "true or false"),
+        huge_body=huge)
+
+
+def _json_bytes(value):
+    return json.dumps(value, separators=(",", ":")).encode()
+
+
+class Script:
+    """A queue of answers and a default, consumed by the requests of one operation."""
+
+    def __init__(self, obj=None, where="", with_domains=False):
+        self.answers = collections.deque()
+        self.default = None
+        self.by_domain = {}
+        if obj is None:
+            return
+        _only(obj, ("answers", "default", "by_domain") if with_domains else
+              ("answers", "default"), where)
+        answers = _expect(obj.get("answers", []), (list,), where + ".answers", "a list")
+        for i, answer in enumerate(answers):
+            self.answers.append(parse_answer(answer, "%s.answers[%d]" % (where, i)))
+        if "default" in obj:
+            self.default = parse_answer(obj["default"], where + ".default")
+        domains = _expect(obj.get("by_domain", {}), (dict,), where + ".by_domain", "an object")
+        for domain, script in domains.items():
+            self.by_domain[domain] = Script(script, "%s.by_domain.%s" % (where, domain))
+
+    def take(self):
+        if self.answers:
+            return self.answers.popleft()
+        return self.default
+
+
+_SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
+                     "refuse_connect", "availability_domains", "instances", "operations")
+
+
+class Scenario:
+    def __init__(self, obj=None):
+        obj = {} if obj is None else obj
+        _only(obj, _SCENARIO_MEMBERS, "scenario")
+        self.keys = {}
+        for key_id, pem in _expect(obj.get("keys", {}), (dict,), "keys", "an object").items():
+            try:
+                self.keys[key_id] = load_public_key(
+                    _expect(pem, (str,), "keys." + key_id, "a PEM text"))
+            except ValueError as e:
+                _fail("keys." + key_id, "not an RSA public key in PEM (%s)" % e)
+        self.verify_signatures = _expect(obj.get("verify_signatures", True), (bool,),
+                                         "verify_signatures", "true or false")
+        skew = obj.get("clock_skew")
+        self.clock_skew = None if skew is None else _seconds(skew, "clock_skew")
+        alpn = _expect(obj.get("alpn", list(DEFAULT_ALPN)), (list,), "alpn", "a list")
+        if not alpn or any(p not in DEFAULT_ALPN for p in alpn):
+            _fail("alpn", "must list some of %s" % list(DEFAULT_ALPN))
+        self.alpn = tuple(alpn)
+        self.handshake_delay = _seconds(obj.get("handshake_delay", 0), "handshake_delay")
+        refuse = obj.get("refuse_connect")
+        if refuse is not None and (isinstance(refuse, bool) or not isinstance(refuse, int)
+                                   or not 300 <= refuse <= 599):
+            _fail("refuse_connect", "must be a status from 300 to 599")
+        self.refuse_connect = refuse
+        domains = obj.get("availability_domains")
+        if domains is not None:
+            _expect(domains, (list,), "availability_domains", "a list")
+            for i, name in enumerate(domains):
+                _expect(name, (str,), "availability_domains[%d]" % i, "a text")
+        self.availability_domains = domains
+        self.instances = _expect(obj.get("instances", []), (list,), "instances", "a list")
+        for i, record in enumerate(self.instances):
+            _expect(record, (dict,), "instances[%d]" % i, "an object")
+        operations = _expect(obj.get("operations", {}), (dict,), "operations", "an object")
+        for name in operations:
+            if name not in OPERATIONS:
+                _fail("operations", "unknown operation %s" % name)
+        self.scripts = {
+            name: Script(operations.get(name), "operations." + name,
+                         with_domains=(name == "LaunchInstance"))
+            for name in OPERATIONS}
+
+    def next_answer(self, operation, domain=None):
+        """The scripted answer for this request, or None for the fake's own."""
+        script = self.scripts[operation]
+        if domain is not None and domain in script.by_domain:
+            answer = script.by_domain[domain].take()
+            if answer is not None:
+                return answer
+        return script.take()
