@@ -216,10 +216,33 @@ void setCallbacks(Options& options, Exchange& exchange) {
   options.set(CURLOPT_XFERINFODATA, &exchange);
 }
 
+// Why a transfer that ended with `code` got no whole answer. A refused or unreachable
+// connection may pass (a network that is down for a moment); a name that does not resolve, a
+// certificate that is not trusted or a proxy's refusal will not pass by trying again soon.
+TransportFailure failureOf(CURLcode code, bool headComplete) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransportFailure::kTimeout;
+    case CURLE_COULDNT_CONNECT:
+      return TransportFailure::kTemporaryNetworkFailure;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_FAIL_REWIND:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return headComplete ? TransportFailure::kEarlyEnd : TransportFailure::kBrokenConnection;
+    case CURLE_PARTIAL_FILE:
+      return headComplete ? TransportFailure::kEarlyEnd : TransportFailure::kBrokenConnection;
+    default:
+      return TransportFailure::kOther;
+  }
+}
+
 // What a finished transfer amounts to: the answer (a body that broke off is its bodyError),
 // or the error of a call that got none.
-Result<HttpResponse> outcome(const HttpRequest& request, CURLcode code, Exchange& exchange,
-                             const char* errorText) {
+std::expected<HttpResponse, TransportError> outcome(const HttpRequest& request, CURLcode code,
+                                                    Exchange& exchange, const char* errorText) {
   if (code == CURLE_OK || exchange.reader.errorBodyCut()) {
     return std::move(exchange.reader).finish();
   }
@@ -237,8 +260,15 @@ Result<HttpResponse> outcome(const HttpRequest& request, CURLcode code, Exchange
   } else {
     reason = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   }
-  Error error = requestError(request, reason);
-  if (!headComplete) return fail(std::move(error));
+  // A proxy that answered the tunnel request with a refusal will refuse the next one too,
+  // whatever code libcurl reports for it.
+  long tunnelStatus = 0;
+  curl_easy_getinfo(exchange.handle, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+  TransportFailure failure = failureOf(code, headComplete);
+  if (exchange.handshakeTimedOut) failure = TransportFailure::kTimeout;
+  if (tunnelStatus >= 300) failure = TransportFailure::kOther;
+  TransportError error(requestError(request, reason), failure);
+  if (!headComplete) return std::unexpected(std::move(error));
   response.bodyError = std::move(error);
   return response;
 }
@@ -248,7 +278,7 @@ Result<HttpResponse> outcome(const HttpRequest& request, CURLcode code, Exchange
 CurlTransport::CurlTransport(const Environment& environment, TransportLimits limits)
     : environment_(environment), limits_(limits), handle_(curl_easy_init()) {}
 
-Result<HttpResponse> CurlTransport::send(const HttpRequest& request) {
+std::expected<HttpResponse, TransportError> CurlTransport::send(const HttpRequest& request) {
   if (!global_.ok() || handle_ == nullptr) return fail(requestError(request, kNoCurlText));
   if (!isToken(request.method)) {
     return fail(requestError(request, format(kBadMethodFormat, {request.method})));

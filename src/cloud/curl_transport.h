@@ -84,7 +84,7 @@ class CurlTransport final : public HttpTransport {
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
-  Result<HttpResponse> send(const HttpRequest& request) override;
+  std::expected<HttpResponse, TransportError> send(const HttpRequest& request) override;
 
  private:
   const Environment& environment_;

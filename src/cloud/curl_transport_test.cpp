@@ -157,18 +157,29 @@ TEST_P(OverEachProtocol, BrokenAnswers) {
     json answer;
     bool answered;       // an HttpResponse with a bodyError rather than an error
     std::string reason;  // what the error text says after the request
+    TransportFailure failure;
   };
   const Case cases[] = {
-      {"dropped before answering", {{"drop", true}}, false, ""},
+      {"dropped before answering",
+       {{"drop", true}},
+       false,
+       "",
+       TransportFailure::kBrokenConnection},
       {"dropped in the middle of the body",
        {{"huge_body", 100000}, {"drop_mid_body", true}},
        true,
-       ""},
-      {"no answer in time", {{"delay", 3}}, false, "Operation timed out after"},
+       "",
+       TransportFailure::kEarlyEnd},
+      {"no answer in time",
+       {{"delay", 3}},
+       false,
+       "Operation timed out after",
+       TransportFailure::kTimeout},
       {"body stalls past the time limit",
        {{"huge_body", 100000}, {"body_delay", 3}},
        true,
-       "Operation timed out after"},
+       "Operation timed out after",
+       TransportFailure::kTimeout},
   };
   for (const Case& c : cases) {
     load(answers("ListInstances", json::array({c.answer})));
@@ -181,10 +192,12 @@ TEST_P(OverEachProtocol, BrokenAnswers) {
       EXPECT_LT(response->body.size(), 100000u) << c.name;
       EXPECT_TRUE(response->bodyError->message().starts_with(prefix))
           << c.name << ": " << response->bodyError->message();
+      EXPECT_EQ(response->bodyError->failure(), c.failure) << c.name;
     } else {
       ASSERT_FALSE(response) << c.name;
       EXPECT_TRUE(response.error().message().starts_with(prefix))
           << c.name << ": " << response.error().message();
+      EXPECT_EQ(response.error().failure(), c.failure) << c.name;
     }
   }
 }
@@ -208,6 +221,7 @@ TEST_P(OverEachProtocol, TlsHandshakeHasItsOwnLimit) {
   ASSERT_FALSE(stalled);
   EXPECT_EQ(stalled.error().message(),
             "Get \"" + kListUrl + "\": TLS handshake timed out after 1000 milliseconds");
+  EXPECT_EQ(stalled.error().failure(), TransportFailure::kTimeout);
   // Waiting for the answer after the handshake is not part of that limit.
   load(answers("ListInstances", json::array({{{"delay", 2}}})));
   const auto slow = impatient.send(get(kListUrl, 10s));

@@ -46,6 +46,7 @@ TEST_F(CurlTransportTest, UnknownCertificateAuthorityFailsTheHandshake) {
     EXPECT_TRUE(
         response.error().message().starts_with("Get \"" + kListUrl + "\": SSL certificate problem"))
         << response.error().message();
+    EXPECT_EQ(response.error().failure(), TransportFailure::kOther) << "trying again cannot help";
   }
   EXPECT_EQ(fake.requests().size(), 0u);
   for (const auto& connection : fake.connections()) {
@@ -96,14 +97,17 @@ TEST_F(CurlTransportTest, ProxyFailuresEndTheCall) {
     std::string proxy;
     json scenario;
     std::string reason;
+    TransportFailure failure;
   };
   const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
   const Case cases[] = {
-      {"nothing listens", closed, json::object(), "Failed to connect to 127.0.0.1 port"},
+      {"nothing listens", closed, json::object(), "Failed to connect to 127.0.0.1 port",
+       TransportFailure::kTemporaryNetworkFailure},
       {"the proxy refuses the tunnel",
        fake.proxyUrl(),
        {{"refuse_connect", 403}},
-       "CONNECT tunnel failed, response 403"},
+       "CONNECT tunnel failed, response 403",
+       TransportFailure::kOther},
   };
   for (const Case& c : cases) {
     fake.loadScenario(c.scenario);
@@ -112,6 +116,7 @@ TEST_F(CurlTransportTest, ProxyFailuresEndTheCall) {
     ASSERT_FALSE(response) << c.name;
     EXPECT_TRUE(response.error().message().starts_with("Get \"" + kListUrl + "\": " + c.reason))
         << c.name << ": " << response.error().message();
+    EXPECT_EQ(response.error().failure(), c.failure) << c.name;
   }
 }
 

@@ -33,6 +33,26 @@ struct HttpRequest {
   std::chrono::milliseconds timeout{std::chrono::seconds(60)};
 };
 
+// Why a request got no whole answer, as far as retrying it could help.
+enum class TransportFailure {
+  kTimeout,                  // the time ran out (connecting, the TLS handshake, the answer)
+  kTemporaryNetworkFailure,  // the connection could not be made, as when a network is down
+  kBrokenConnection,         // reset or closed while the request or its answer was under way
+  kEarlyEnd,                 // the answer's body ended before it was whole
+  kOther,                    // TLS trust, a proxy's refusal, a bad request, a body over its limit
+};
+
+// A transport's error: the text a user reads, and why no whole answer came.
+class TransportError : public Error {
+ public:
+  TransportError(Error error, TransportFailure failure = TransportFailure::kOther)
+      : Error(std::move(error)), failure_(failure) {}
+  TransportFailure failure() const { return failure_; }
+
+ private:
+  TransportFailure failure_;
+};
+
 // Limits on what is kept of an answer's body, so a bad server or proxy cannot exhaust the memory
 // of a small machine.
 inline constexpr size_t kMaxErrorBodyBytes = size_t{1} << 20;     // statuses 400 to 599
@@ -50,7 +70,7 @@ struct HttpResponse {
   // kMaxSuccessBodyBytes ("answer body exceeds 16777216 bytes"). An error body (400 to 599)
   // past kMaxErrorBodyBytes is not an error: `body` keeps the first kMaxErrorBodyBytes and the
   // connection is closed.
-  std::optional<Error> bodyError;
+  std::optional<TransportError> bodyError;
 };
 
 class HttpTransport {
@@ -59,7 +79,7 @@ class HttpTransport {
   // The answer, or — when none came (name resolution, proxy, connection, TLS, time-out, an
   // unusable trust-anchor file) — an error with the transport's text. Never follows redirects.
   // No error text holds URL user-info, request headers or the body.
-  virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
+  virtual std::expected<HttpResponse, TransportError> send(const HttpRequest& request) = 0;
 };
 
 }  // namespace oci

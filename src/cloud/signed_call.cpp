@@ -79,7 +79,8 @@ Result<HttpRequest> formRequest(const ServiceEndpoint& endpoint, const CallDetai
   return request;
 }
 
-void logAttempt(Logger* log, const HttpRequest& request, const Result<HttpResponse>& answer) {
+void logAttempt(Logger* log, const HttpRequest& request,
+                const std::expected<HttpResponse, TransportError>& answer) {
   if (log == nullptr) return;
   const std::string_view requestId = findHeader(request.headers, kRequestIdHeader).value_or("");
   if (answer) {
@@ -98,9 +99,9 @@ CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call)
     return {fail(signedStatus.error()), {}, {}};
   }
 
-  Result<HttpResponse> answer = endpoint.transport.send(*request);
+  std::expected<HttpResponse, TransportError> answer = endpoint.transport.send(*request);
   logAttempt(endpoint.debugLog, *request, answer);
-  if (!answer) return {fail(answer.error()), {}, {}};
+  if (!answer) return {fail(answer.error()), {}, {}, answer.error().failure()};
 
   CallOutcome outcome{{}, std::move(*answer), {}};
   const HttpResponse& response = *outcome.response;
@@ -111,6 +112,7 @@ CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call)
     outcome.status = fail(outcome.apiError->text());
   } else if (response.bodyError) {
     outcome.status = fail(*response.bodyError);
+    outcome.failure = response.bodyError->failure();
   }
   return outcome;
 }

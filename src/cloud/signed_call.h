@@ -83,6 +83,9 @@ struct CallOutcome {
   Status status;
   std::optional<HttpResponse> response;  // whenever the service answered
   std::optional<ApiError> apiError;      // for statuses 400 to 599
+  // Why no whole answer came: set when the transport failed, or a success answer's body did
+  // not arrive whole.
+  TransportFailure failure = TransportFailure::kOther;
 };
 
 CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call);

@@ -45,11 +45,11 @@ inline HttpResponse httpResponse(int status, std::string body = "",
 
 class ScriptedTransport final : public HttpTransport {
  public:
-  Result<HttpResponse> send(const HttpRequest& request) override {
+  std::expected<HttpResponse, TransportError> send(const HttpRequest& request) override {
     requests.push_back(request);
     if (onSend) onSend(request);
     if (script.empty()) return fail(std::string(kScriptEnded));
-    Result<HttpResponse> next = std::move(script.front());
+    std::expected<HttpResponse, TransportError> next = std::move(script.front());
     script.pop_front();
     return next;
   }
@@ -61,7 +61,7 @@ class ScriptedTransport final : public HttpTransport {
   // Queues a failure without an answer, with the transport's text.
   void refuse(std::string transportError) { script.emplace_back(fail(std::move(transportError))); }
 
-  std::deque<Result<HttpResponse>> script;
+  std::deque<std::expected<HttpResponse, TransportError>> script;
   std::vector<HttpRequest> requests;               // every request sent, in order
   std::function<void(const HttpRequest&)> onSend;  // runs at each send, e.g. to move a clock
 };
