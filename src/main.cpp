@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file.h"
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
@@ -27,7 +28,10 @@ int main(int argc, char** argv) {
   SystemEnvironment environment;
   HomeDirectory home;
   CurlTransport transport(environment);
-  Process process{clock, sleeper, random, logger, environment, home, transport};
+  RegionDirectory regions(environment, [&] {
+    return readWholeFile(homeFolder(home, environment) + "/.oci/regions-config.json");
+  });
+  Process process{clock, sleeper, random, logger, environment, home, transport, regions};
 
   const auto attempt = [&process] {
     LiveSteps steps(process);

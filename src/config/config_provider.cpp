@@ -6,14 +6,10 @@
 
 namespace oci {
 
-namespace {
-
 bool diagnosticsWanted(const Environment& environment) {
   const auto value = environment.get(kDiagnosticsVariable);
   return value && !value->empty() && *value != "0" && *value != "false";
 }
-
-}  // namespace
 
 Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& cfg,
                                                                  CredentialSources sources,

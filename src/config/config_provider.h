@@ -21,6 +21,9 @@ inline constexpr std::string_view kFallbackLine =
 // its sources could not answer; it is silent otherwise.
 inline constexpr std::string_view kDiagnosticsVariable = "OCI_LAUNCHER_DEBUG";
 
+// Whether kDiagnosticsVariable asks for diagnostics.
+bool diagnosticsWanted(const Environment& environment);
+
 // Error: the read error, "open <path>: <reason>" (the path is empty when the setting is empty
 // or its "~" could not be expanded).
 Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& cfg,

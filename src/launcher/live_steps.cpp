@@ -1,7 +1,9 @@
 #include "launcher/live_steps.h"
 
+#include "cloud/identity.h"
 #include "config/config_provider.h"
 #include "config/load_config.h"
+#include "launcher/census.h"
 
 namespace oci {
 namespace {
@@ -25,24 +27,39 @@ Status LiveSteps::buildConfigProvider(const Config& cfg) {
   return {};
 }
 
+Status LiveSteps::createClient(Service service, std::unique_ptr<ServiceClient>& client) {
+  if (!cloud_) {
+    // Made here rather than at construction: .env, applied by now, may ask for debug lines.
+    Logger* debugLog = diagnosticsWanted(process_.environment) ? &process_.logger : nullptr;
+    cloud_.emplace(CloudContext{process_.transport, process_.regions, process_.environment,
+                                process_.clock, process_.sleeper, process_.random, debugLog});
+  }
+  auto created = ServiceClient::create(service, *provider_, *cloud_);
+  if (!created) return fail(created.error());
+  client = std::move(*created);
+  return {};
+}
+
 Status LiveSteps::createComputeClient() {
-  return fail(notBuilt("the Compute client"));
+  return createClient(Service::kCompute, compute_);
 }
 
 Status LiveSteps::createIdentityClient() {
-  return fail(notBuilt("the Identity client"));
+  return createClient(Service::kIdentity, identity_);
 }
 
-Result<std::vector<std::string>> LiveSteps::listAvailabilityDomains(const std::string&) {
-  return fail(notBuilt("listing availability domains"));
+Result<std::vector<std::string>> LiveSteps::listAvailabilityDomains(
+    const std::string& compartmentId) {
+  return ListAvailabilityDomains(*identity_, compartmentId);
 }
 
 Result<std::vector<Instance>> LiveSteps::listInstances(const std::string&) {
   return fail(notBuilt("listing instances"));
 }
 
-std::string LiveSteps::checkExistingInstances(const Config&, const std::vector<Instance>&) {
-  return {};
+std::string LiveSteps::checkExistingInstances(const Config& cfg,
+                                              const std::vector<Instance>& instances) {
+  return oci::checkExistingInstances(cfg, instances);
 }
 
 LaunchOutcome LiveSteps::createInstance(const Config&, const std::string&) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "cloud/service_client.h"
 #include "config/credentials.h"
 #include "launcher/attempt_steps.h"
 #include "launcher/process.h"
@@ -27,8 +28,13 @@ class LiveSteps final : public AttemptSteps {
   void handleFailure(const Config& cfg) override;
 
  private:
+  Status createClient(Service service, std::unique_ptr<ServiceClient>& client);
+
   Process& process_;
+  std::optional<CloudContext> cloud_;  // made with the first client, once .env has been applied
   std::unique_ptr<CredentialsProvider> provider_;
+  std::unique_ptr<ServiceClient> compute_;
+  std::unique_ptr<ServiceClient> identity_;
 };
 
 }  // namespace oci

@@ -7,6 +7,7 @@
 #include "base/home_directory.h"
 #include "base/logger.h"
 #include "cloud/http.h"
+#include "cloud/regions.h"
 
 namespace oci {
 
@@ -18,6 +19,7 @@ struct Process {
   Environment& environment;  // .env adds to it; later attempts see what earlier ones added
   HomeDirectory& home;       // looked up once, outcome kept
   HttpTransport& transport;  // the one connection pool of the cloud calls and the notification
+  RegionDirectory& regions;  // regions learnt from metadata stay known
 };
 
 }  // namespace oci

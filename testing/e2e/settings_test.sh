@@ -15,8 +15,10 @@ run_case() {
   shift 2
   cases=$((cases + 1))
   local got status
-  got=$(cd "$work/$name" && env -i HOME="$work/$name/home" PATH=/usr/bin:/bin "$@" "$bin" 2>&1 \
-    </dev/null)
+  # A closed loopback port as the proxy: whatever credentials the machine holds, no request of
+  # this test leaves the machine.
+  got=$(cd "$work/$name" && env -i HOME="$work/$name/home" PATH=/usr/bin:/bin \
+    https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 "$@" "$bin" 2>&1 </dev/null)
   status=$?
   got=$(printf '%s\n' "$got" | sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ##')
   if [[ $status != 0 || "$got" != "$expected" ]]; then
@@ -67,8 +69,12 @@ OCI_USER_ID=ocid1.user.oc1..u
 OCI_KEY_FINGERPRINT=aa:bb
 OCI_REGION=eu-frankfurt-1
 ENV
-run_case encrypted-key "The config specified in .env is not valid, trying the default oci config
-Error creating compute client: the Compute client is not part of this build yet"
+if [[ -e ${user_home%/}/.oci/config || -e ${user_home%/}/.oraclebmc/config ]]; then
+  echo "skipped encrypted-key: this user has an OCI configuration file the fallback would read"
+else
+  run_case encrypted-key "The config specified in .env is not valid, trying the default oci config
+Error creating compute client: can not create client, bad configuration: did not find a proper configuration for tenancy"
+fi
 
 echo "attempt settings: $((cases - failures)) passed, $failures failed"
 [[ $failures == 0 ]]

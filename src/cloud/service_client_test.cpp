@@ -1,0 +1,185 @@
+#include "cloud/service_client.h"
+
+#include <gtest/gtest.h>
+
+#include "cloud/identity.h"
+#include "config/settings_credentials.h"
+#include "support/fake_credentials.h"
+#include "support/fake_environment.h"
+#include "support/fakes.h"
+#include "support/scripted_transport.h"
+#include "support/test_keys.h"
+
+namespace oci {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr std::string_view kServerError =
+    R"({"code":"InternalError","message":"Something broke."})";
+
+class ServiceClientTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ServiceClient> client(Service service) {
+    auto made = ServiceClient::create(service, credentials, context);
+    EXPECT_TRUE(made.has_value()) << made.error().message();
+    return made ? std::move(*made) : nullptr;
+  }
+
+  std::vector<std::string> sentHeader(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const auto& r : transport.requests)
+      values.emplace_back(findHeader(r.headers, name).value_or(""));
+    return values;
+  }
+
+  testing::FakeCredentials credentials;
+  testing::FakeEnvironment environment;
+  testing::ScriptedTransport transport;
+  testing::FakeClock clock;
+  testing::FakeSleeper sleeper{clock};
+  testing::FakeRandom random;
+  RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
+  CloudContext context{transport, regions, environment, clock, sleeper, random, nullptr};
+};
+
+TEST_F(ServiceClientTest, BuildingChecksTheCredentialsAndFindsTheRegionalHost) {
+  EXPECT_EQ(client(Service::kCompute)->endpoint().host,
+            "https://iaas.eu-frankfurt-1.oraclecloud.com");
+  EXPECT_EQ(client(Service::kIdentity)->endpoint().host,
+            "https://identity.eu-frankfurt-1.oci.oraclecloud.com");
+  EXPECT_TRUE(transport.requests.empty()) << "building sends nothing";
+
+  const SettingsCredentials noTenancy("", "u", "eu-frankfurt-1", "f", testing::rsaPkcs1Pem());
+  const auto refused = ServiceClient::create(Service::kCompute, noTenancy, context);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(),
+            "can not create client, bad configuration: tenancy OCID can not be empty");
+}
+
+TEST_F(ServiceClientTest, EnvironmentSetsSchedulesAndBreakers) {
+  EXPECT_EQ(client(Service::kCompute)->schedule(), std::nullopt);
+  EXPECT_TRUE(client(Service::kIdentity)->hasCircuitBreaker());
+  EXPECT_FALSE(client(Service::kCompute)->hasCircuitBreaker());
+
+  environment.set("OCI_SDK_DEFAULT_RETRY_ENABLED", "TRUE");
+  environment.set("OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED", "True");
+  EXPECT_EQ(client(Service::kCompute)->schedule(), kDefaultRetrySchedule);
+  EXPECT_TRUE(client(Service::kCompute)->hasCircuitBreaker());
+
+  environment.set("OCI_SDK_DEFAULT_RETRY_ENABLED", "false");
+  environment.set("OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED", "FALSE");
+  EXPECT_EQ(client(Service::kIdentity)->schedule(), kSingleAttemptSchedule);
+  EXPECT_FALSE(client(Service::kIdentity)->hasCircuitBreaker());
+}
+
+TEST_F(ServiceClientTest, DiscoveryRetriesServerErrorsEightTimesWithGrowingWaits) {
+  for (int i = 0; i < 8; ++i) transport.answer(500, std::string(kServerError));
+  random.fallback = 250;  // the random quarter second of every wait
+  auto identity = client(Service::kIdentity);
+  const auto domains = ListAvailabilityDomains(*identity, "ocid1.tenancy.oc1..t");
+  ASSERT_FALSE(domains.has_value());
+  EXPECT_TRUE(domains.error().message().starts_with(
+      "failed to list availability domains: Error returned by Identity Service. Http Status "
+      "Code: 500. Error Code: InternalError."))
+      << domains.error().message();
+  EXPECT_EQ(transport.requests.size(), 8u);
+  const std::vector<std::chrono::nanoseconds> waits{
+      milliseconds(1250),  milliseconds(2250),  milliseconds(4250), milliseconds(8250),
+      milliseconds(16250), milliseconds(30250), milliseconds(30250)};
+  EXPECT_EQ(sleeper.sleeps, waits);
+  EXPECT_EQ(sentHeader("opc-client-retries"), std::vector<std::string>(8, "true"));
+  const auto ids = sentHeader("opc-request-id");
+  EXPECT_NE(ids[0], ids[1]) << "each attempt is formed anew";
+  EXPECT_EQ(transport.requests[0].url,
+            "https://identity.eu-frankfurt-1.oci.oraclecloud.com/20160918/"
+            "availabilityDomains?compartmentId=ocid1.tenancy.oc1..t");
+}
+
+TEST_F(ServiceClientTest, DiscoveryStopsAtOnceOnErrorsThatDoNotPass) {
+  struct Case {
+    std::function<void(testing::ScriptedTransport&)> script;
+    size_t sent;
+  };
+  const Case cases[] = {
+      {[](auto& t) { t.answer(401, R"({"code":"NotAuthenticated","message":"no"})"); }, 1},
+      {[](auto& t) { t.answer(404, R"({"code":"NotAuthorizedOrNotFound","message":"no"})"); }, 1},
+      {[](auto& t) { t.refuse("Get \"https://x\": SSL certificate problem"); }, 1},
+      {[](auto& t) {
+         t.script.emplace_back(
+             std::unexpected(TransportError(Error("timed out"), TransportFailure::kTimeout)));
+         t.answer(200, R"([{"name":"AD-1"}])");
+       },
+       2},
+  };
+  for (const auto& c : cases) {
+    transport.requests.clear();
+    transport.script.clear();
+    c.script(transport);
+    auto identity = client(Service::kIdentity);
+    (void)ListAvailabilityDomains(*identity, "t");
+    EXPECT_EQ(transport.requests.size(), c.sent);
+  }
+}
+
+TEST_F(ServiceClientTest, RetriesSwitchedOffMakeOneAttemptAndSayItInTheHeader) {
+  environment.set("OCI_SDK_DEFAULT_RETRY_ENABLED", "FaLsE");
+  transport.answer(503, std::string(kServerError));
+  auto identity = client(Service::kIdentity);
+  EXPECT_FALSE(ListAvailabilityDomains(*identity, "t").has_value());
+  EXPECT_EQ(sentHeader("opc-client-retries"), std::vector<std::string>{"false"});
+}
+
+TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
+  struct Case {
+    std::string_view body;
+    std::vector<std::string> names;  // when it decodes
+    std::string_view error;          // otherwise
+  };
+  const Case cases[] = {
+      {R"([{"name":"AD-2","id":"x"},{"name":"AD-1"}])", {"AD-2", "AD-1"}, ""},
+      {"[]", {}, ""},
+      {"null", {}, ""},
+      {R"([{"id":"x"},{"name":null}])", {"", ""}, ""},
+      {R"({"name":"AD-1"})",
+       {},
+       "failed to list availability domains: the answer is not a JSON array"},
+      {R"([{"name":7}])",
+       {},
+       "failed to list availability domains: member \"name\" of element 0 is not a string"},
+      {"<html>", {}, "failed to list availability domains: parse error at line 1, column 1"},
+  };
+  for (const auto& c : cases) {
+    transport.answer(200, std::string(c.body));
+    auto identity = client(Service::kIdentity);
+    const auto domains = ListAvailabilityDomains(*identity, "t");
+    if (c.error.empty()) {
+      ASSERT_TRUE(domains.has_value()) << c.body << ": " << domains.error().message();
+      EXPECT_EQ(*domains, c.names) << c.body;
+    } else {
+      ASSERT_FALSE(domains.has_value()) << c.body;
+      EXPECT_TRUE(domains.error().message().starts_with(c.error)) << domains.error().message();
+    }
+  }
+}
+
+TEST_F(ServiceClientTest, OpenBreakerRefusesWithoutSending) {
+  environment.set("OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED", "true");
+  auto compute = client(Service::kCompute);
+  const CallDetails launch{"POST", "/instances",     {}, std::string("{}"),
+                           {},     "LaunchInstance", "", false};
+  for (int i = 0; i < 10; ++i) {
+    transport.answer(429, R"({"code":"TooManyRequests","message":"Out of host capacity."})");
+    EXPECT_FALSE(compute->call(launch, kSingleAttemptSchedule).status.has_value());
+  }
+  const CallOutcome refused = compute->call(launch, kSingleAttemptSchedule);
+  EXPECT_EQ(transport.requests.size(), 10u);
+  EXPECT_FALSE(refused.response.has_value());
+  EXPECT_TRUE(refused.status.error().message().starts_with(
+      "circuit breaker is open, so this request was not sent to the  service."))
+      << refused.status.error().message();
+}
+
+}  // namespace
+}  // namespace oci
