@@ -4,28 +4,14 @@
 // credentials and cloud calls; tests use a scripted fake.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "cloud/compute_results.h"
 #include "config/config.h"
 
 namespace oci {
-
-// The members of an instance record that the census reads.
-struct Instance {
-  std::string shape;
-  std::string lifecycleState;
-  std::string displayName;
-};
-
-struct LaunchOutcome {
-  Status status;  // no error exactly when the instance was created
-  // The status line of the service's answer ("500 Internal Server Error") whenever the service
-  // answered; absent when no answer came (connection, TLS, time-out, a request never sent).
-  std::optional<std::string> httpStatus;
-};
 
 class AttemptSteps {
  public:

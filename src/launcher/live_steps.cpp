@@ -1,19 +1,12 @@
 #include "launcher/live_steps.h"
 
+#include "cloud/compute.h"
 #include "cloud/identity.h"
 #include "config/config_provider.h"
 #include "config/load_config.h"
 #include "launcher/census.h"
 
 namespace oci {
-namespace {
-
-// Operations whose subsystem this build does not have yet end the attempt with this text.
-Error notBuilt(std::string_view operation) {
-  return Error(std::string(operation) + " is not part of this build yet");
-}
-
-}  // namespace
 
 Result<Config> LiveSteps::loadConfig() {
   return oci::loadConfig(process_.environment);
@@ -53,8 +46,8 @@ Result<std::vector<std::string>> LiveSteps::listAvailabilityDomains(
   return ListAvailabilityDomains(*identity_, compartmentId);
 }
 
-Result<std::vector<Instance>> LiveSteps::listInstances(const std::string&) {
-  return fail(notBuilt("listing instances"));
+Result<std::vector<Instance>> LiveSteps::listInstances(const std::string& compartmentId) {
+  return ListInstances(*compute_, compartmentId);
 }
 
 std::string LiveSteps::checkExistingInstances(const Config& cfg,
@@ -62,8 +55,8 @@ std::string LiveSteps::checkExistingInstances(const Config& cfg,
   return oci::checkExistingInstances(cfg, instances);
 }
 
-LaunchOutcome LiveSteps::createInstance(const Config&, const std::string&) {
-  return {fail(notBuilt("launching")), std::nullopt};
+LaunchOutcome LiveSteps::createInstance(const Config& cfg, const std::string& domain) {
+  return oci::createInstance(*compute_, cfg, domain, process_.clock, process_.random);
 }
 
 void LiveSteps::handleSuccess(const Config&) {}

@@ -1,4 +1,4 @@
-#include "launcher/launch_details.h"
+#include "cloud/launch_details.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "launcher/launch_details.h"
+#include "cloud/launch_details.h"
 
 #include <cstdio>
 #include <ctime>
