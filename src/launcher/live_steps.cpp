@@ -4,6 +4,7 @@
 #include "config/config_provider.h"
 #include "config/load_config.h"
 #include "launcher/census.h"
+#include "notify/outcome.h"
 
 namespace oci {
 namespace {
@@ -66,8 +67,12 @@ LaunchOutcome LiveSteps::createInstance(const Config&, const std::string&) {
   return {fail(notBuilt("launching")), std::nullopt};
 }
 
-void LiveSteps::handleSuccess(const Config&) {}
+void LiveSteps::handleSuccess(const Config& cfg) {
+  oci::handleSuccess(cfg, process_.transport, process_.clock, process_.logger);
+}
 
-void LiveSteps::handleFailure(const Config&) {}
+void LiveSteps::handleFailure(const Config& cfg) {
+  oci::handleFailure(cfg, process_.transport, process_.clock, process_.logger);
+}
 
 }  // namespace oci
