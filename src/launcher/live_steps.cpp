@@ -5,6 +5,7 @@
 #include "config/config_provider.h"
 #include "config/load_config.h"
 #include "launcher/census.h"
+#include "notify/outcome.h"
 
 namespace oci {
 
@@ -59,8 +60,12 @@ LaunchOutcome LiveSteps::createInstance(const Config& cfg, const std::string& do
   return oci::createInstance(*compute_, cfg, domain, process_.clock, process_.random);
 }
 
-void LiveSteps::handleSuccess(const Config&) {}
+void LiveSteps::handleSuccess(const Config& cfg) {
+  oci::handleSuccess(cfg, process_.transport, process_.clock, process_.logger);
+}
 
-void LiveSteps::handleFailure(const Config&) {}
+void LiveSteps::handleFailure(const Config& cfg) {
+  oci::handleFailure(cfg, process_.transport, process_.clock, process_.logger);
+}
 
 }  // namespace oci
