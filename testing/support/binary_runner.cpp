@@ -35,6 +35,11 @@ BinaryRun runBinary(const BinaryOptions& options) {
   std::vector<std::string> environment;
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
   if (!options.environment.contains("PATH")) environment.push_back("PATH=/usr/bin:/bin");
+  // libfaketime is preloaded ahead of a sanitizer build's runtime, which AddressSanitizer
+  // refuses unless told that the order is intended.
+  if (options.speedUp > 0 && !options.environment.contains("ASAN_OPTIONS")) {
+    environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
 
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
