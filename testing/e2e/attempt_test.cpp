@@ -3,6 +3,9 @@
 // real in the binary; libfaketime runs them at 20 times speed.
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "cloud/launch_details.h"
 #include "support/binary_runner.h"
 #include "support/fake_cloud.h"
 #include "support/generated_keys.h"
@@ -73,7 +76,18 @@ TEST_F(AttemptEndToEnd, FirstDomainHasRoom) {
   EXPECT_EQ(result.logLines(), (Lines{"Trying domain:  AD-1", "Instance created"}));
   ASSERT_EQ(launches().size(), 1u);
   for (const auto& r : fake.requests()) EXPECT_TRUE(r["signature"]["valid"].get<bool>());
-  EXPECT_EQ(json::parse(launches()[0]["body"].get<std::string>())["availabilityDomain"], "AD-1");
+  // The body byte for byte; only the display name depends on the binary's clock.
+  const std::string body = launches()[0]["body"];
+  const std::string name = json::parse(body)["displayName"];
+  EXPECT_TRUE(std::regex_match(name, std::regex("instance-[0-9]{8}-[0-9]{4}"))) << name;
+  Config cfg;
+  cfg.TenancyID = "ocid1.tenancy.oc1..t";
+  cfg.SubnetID = "ocid1.subnet.oc1..s";
+  cfg.ImageID = "ocid1.image.oc1..i";
+  cfg.Shape = "VM.Standard.A1.Flex";
+  cfg.OCPUS = 4;
+  cfg.MemoryInGbs = 24;
+  EXPECT_EQ(body, launchDetailsJson(cfg, "AD-1", name).value());
 }
 
 TEST_F(AttemptEndToEnd, FirstDomainFullSecondHasRoomAndTheUserIsTold) {
