@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
   RegionDirectory regions(environment, [&] {
     return readWholeFile(homeFolder(home, environment) + "/.oci/regions-config.json");
   });
-  Process process{clock, sleeper, random, logger, environment, home, transport, regions};
+  InstancePrincipalSession instancePrincipals;
+  Process process{clock,   sleeper,           random, logger, environment, home, transport,
+                  regions, instancePrincipals};
 
   const auto attempt = [&process] {
     LiveSteps steps(process);

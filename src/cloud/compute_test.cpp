@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "cloud/instance_principals.h"
 #include "cloud/launch_details.h"
 #include "support/fake_credentials.h"
 #include "support/fake_environment.h"
@@ -50,7 +51,9 @@ class ComputeTest : public ::testing::Test {
   testing::FakeSleeper sleeper{clock};
   testing::FakeRandom random;
   RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
-  CloudContext context{transport, regions, environment, clock, sleeper, random, nullptr};
+  InstancePrincipalSession instancePrincipals;
+  CloudContext context{transport, regions, environment,        clock,
+                       sleeper,   random,  instancePrincipals, nullptr};
 };
 
 Config settings() {

@@ -57,11 +57,13 @@ std::optional<MetadataObject> readObject(const nlohmann::json& object) {
 
 std::string RegionDirectory::host(Service service, std::string_view region) {
   const std::string identifier = identify(region);
-  const std::string_view label = service == Service::kIdentity ? "identity" : "iaas";
-  if (identifier.find('.') != std::string::npos) return std::string(label) + "." + identifier;
+  const std::string label = service == Service::kIdentity  ? "identity"
+                            : service == Service::kCompute ? "iaas"
+                                                           : "auth";
+  if (identifier.find('.') != std::string::npos) return label + "." + identifier;
   const std::string domain = realmDomain(identifier);
   if (service == Service::kIdentity) return "identity." + identifier + ".oci." + domain;
-  return "iaas." + identifier + "." + domain;
+  return label + "." + identifier + "." + domain;
 }
 
 std::optional<std::string> RegionDirectory::known(std::string_view lowerCase) const {

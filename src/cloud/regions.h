@@ -23,7 +23,8 @@
 
 namespace oci {
 
-enum class Service { kIdentity, kCompute };
+// kAuth is the federation service of instance-principal credentials.
+enum class Service { kIdentity, kCompute, kAuth };
 
 inline constexpr std::string_view kDefaultRealmDomain = "oraclecloud.com";
 

@@ -70,6 +70,13 @@ TEST_F(RegionsTest, DottedRegionIsAFullRegionDomain) {
   EXPECT_EQ(regions.host(Service::kCompute, "us-ashburn-1.oraclecloud.com"),
             "iaas.us-ashburn-1.oraclecloud.com");
   EXPECT_EQ(regions.host(Service::kIdentity, "r.example.test"), "identity.r.example.test");
+  EXPECT_EQ(regions.host(Service::kAuth, "r.example.test"), "auth.r.example.test");
+}
+
+TEST_F(RegionsTest, AuthServiceOfAnInstanceRegion) {
+  auto regions = directory();
+  EXPECT_EQ(regions.host(Service::kAuth, "iad"), "auth.us-ashburn-1.oraclecloud.com");
+  EXPECT_EQ(regions.host(Service::kAuth, "us-langley-1"), "auth.us-langley-1.oraclegovcloud.com");
 }
 
 TEST_F(RegionsTest, MetadataFileTeachesCountingObjectsOnce) {

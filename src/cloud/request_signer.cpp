@@ -7,6 +7,7 @@
 #include <cctype>
 #include <memory>
 
+#include "base/base64.h"
 #include "base/format.h"
 #include "base/openssl_handle.h"
 #include "cloud/url.h"
@@ -45,14 +46,6 @@ const unsigned char* bytesOf(std::string_view text) {
   return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-std::string base64(std::span<const unsigned char> bytes) {
-  std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), bytes.data(),
-                                     static_cast<int>(bytes.size()));
-  encoded.resize(static_cast<size_t>(length));
-  return encoded;
-}
-
 // Names OpenSSL's reason for a failed step: the first error queued, which says most ("missing
 // private key" rather than "RSA lib"), unless the queue already held a caller's stale errors,
 // which come first; then the latest.
@@ -80,7 +73,7 @@ Result<std::string> bodySha256(std::string_view body, const FailureReasons& reas
   if (EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     return fail(reasons.of("SHA-256"));
   }
-  return base64({digest, length});
+  return base64Encode({reinterpret_cast<const char*>(digest), length});
 }
 
 Result<std::string> rsaSha256Signature(EVP_PKEY* key, std::string_view text,
@@ -101,7 +94,8 @@ Result<std::string> rsaSha256Signature(EVP_PKEY* key, std::string_view text,
   if (EVP_DigestSign(context.get(), out, &length, bytesOf(text), text.size()) != 1) {
     return fail(reasons.of("EVP_DigestSign"));
   }
-  return base64({out, length});
+  signature.resize(length);
+  return base64Encode(signature);
 }
 
 std::string joined(std::span<const std::string_view> names) {

@@ -3,14 +3,14 @@
 #include "base/format.h"
 #include "cloud/circuit_breaker_settings.h"
 #include "cloud/client_info.h"
+#include "cloud/instance_principals.h"
 
 namespace oci {
 namespace {
 
 constexpr std::string_view kBadConfiguration = "can not create client, bad configuration: %s";
-constexpr std::string_view kInstancePrincipalsMissing =
-    "can not create client: the OCI configuration file asks for %s authentication, which this "
-    "version of the program cannot use yet";
+constexpr std::string_view kInstancePrincipalsFailed =
+    "can not create client, instance-principal credentials: %v";
 
 std::string_view serviceName(Service service) {
   return service == Service::kIdentity ? "Identity" : "Compute";
@@ -61,32 +61,54 @@ AttemptResult judge(const CallOutcome& outcome, bool refused) {
 Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service,
                                                              const CredentialsProvider& credentials,
                                                              CloudContext& context) {
-  if (const auto type = credentials.authType();
-      type && type->fromConfigFile &&
-      (type->kind == kInstancePrincipal || type->kind == kInstancePrincipalDelegation)) {
-    return fail(format(kInstancePrincipalsMissing, {type->kind}));
+  std::unique_ptr<CredentialsProvider> principals;
+  std::optional<std::string> oboToken;
+  if (const auto type = credentials.authType(); type && type->fromConfigFile) {
+    if (type->kind == kInstancePrincipal || type->kind == kInstancePrincipalDelegation) {
+      if (auto ready = context.instancePrincipals.ensureFresh(context); !ready) {
+        return fail(format(kInstancePrincipalsFailed, {ready.error()}));
+      }
+      principals =
+          std::make_unique<InstancePrincipalCredentials>(context.instancePrincipals, context);
+    }
+    oboToken = type->token;
   }
-  if (auto check = checkCredentials(credentials); !check) {
+  const CredentialsProvider& signer = principals ? *principals : credentials;
+  if (auto check = checkCredentials(signer); !check) {
     return fail(format(kBadConfiguration, {check.error()}));
   }
-  const std::string region = credentials.region().value_or("");
+  const std::string region = signer.region().value_or("");
   const std::string name(serviceName(service));
   ServiceEndpoint endpoint{name,
                            "https://" + context.regions.host(service, region),
                            std::string(kBasePath),
                            userAgent(context.environment),
-                           credentials,
+                           signer,
                            context.transport,
                            context.clock,
-                           std::nullopt,
+                           std::move(oboToken),
                            context.debugLog};
   std::optional<CircuitBreaker> breaker;
   if (auto settings = circuitBreakerFor(name, service == Service::kIdentity, context.environment)) {
     breaker.emplace(std::move(*settings), context.clock);
   }
   return std::unique_ptr<ServiceClient>(
-      new ServiceClient(std::move(endpoint), scheduleFromEnvironment(context.environment),
-                        std::move(breaker), context));
+      new ServiceClient(std::move(endpoint), std::move(principals),
+                        scheduleFromEnvironment(context.environment), std::move(breaker), context));
+}
+
+// Instance-principal credentials: a request that gets no answer, or a 401 because the token
+// was refused, is sent again (with a new token after a 401) up to kPrincipalSends times.
+CallOutcome ServiceClient::send(const CallDetails& details) {
+  for (int sends = 1;; ++sends) {
+    CallOutcome outcome = signedCall(endpoint_, details);
+    if (!principals_) return outcome;
+    const bool unanswered = outcome.sent && !outcome.response;
+    const bool refused = outcome.response && outcome.response->statusCode == 401;
+    if ((!unanswered && !refused) || sends == kPrincipalSends) return outcome;
+    if (refused) context_.instancePrincipals.invalidate();
+    context_.sleeper.sleepFor(kPrincipalResendWait);
+  }
 }
 
 CallOutcome ServiceClient::call(CallDetails details, const RetrySchedule& operationDefault) {
@@ -103,7 +125,7 @@ CallOutcome ServiceClient::call(CallDetails details, const RetrySchedule& operat
         return {fail(allowed.error()), std::nullopt, std::nullopt, TransportFailure::kOther};
       }
     }
-    CallOutcome outcome = signedCall(endpoint_, details);
+    CallOutcome outcome = send(details);
     if (breaker_) breaker_->record(judge(outcome, false));
     return outcome;
   };

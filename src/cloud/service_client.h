@@ -1,19 +1,19 @@
 // A handle on one OCI service (Identity or Compute) in the credentials' region, built afresh
 // for every launch attempt. Building checks the credentials and works out the regional host;
-// it sends nothing. Every call of the client runs under a retry schedule (the client's, when
-// OCI_SDK_DEFAULT_RETRY_ENABLED set one, else the operation's default) and through the
-// client's circuit breaker when it has one (the Identity client by default; both, or neither,
-// by OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED). Each attempt is formed and signed anew.
+// it sends nothing, unless instance-principal credentials must be obtained first. Every call of the
+// client runs under a retry schedule (the client's, when OCI_SDK_DEFAULT_RETRY_ENABLED set one,
+// else the operation's default) and through the client's circuit breaker when it has one (the
+// Identity client by default; both, or neither, by OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED). Each
+// attempt is formed and signed anew.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "base/clock.h"
-#include "base/environment.h"
-#include "base/logger.h"
 #include "cloud/circuit_breaker.h"
+#include "cloud/cloud_context.h"
 #include "cloud/regions.h"
 #include "cloud/retry_schedule.h"
 #include "cloud/signed_call.h"
@@ -21,31 +21,27 @@
 
 namespace oci {
 
-// The process-wide collaborators of every client.
-struct CloudContext {
-  HttpTransport& transport;
-  RegionDirectory& regions;
-  const Environment& environment;
-  const Clock& clock;
-  Sleeper& sleeper;  // retry waits
-  Random& random;    // the random part of retry waits
-  Logger* debugLog;  // one line per request when OCI_LAUNCHER_DEBUG asks for it; may be null
-};
-
 inline constexpr std::string_view kBasePath = "20160918";
+
+inline constexpr int kPrincipalSends = 3;
+inline constexpr std::chrono::seconds kPrincipalResendWait{1};
 
 class ServiceClient {
  public:
-  // The credentials must outlive the client. Errors:
+  // The credentials must outlive the client. When they say, as read from an OCI configuration
+  // file, that the instance acts in its own name (instance_principals.h), the client signs with
+  // instance-principal credentials instead, obtained here if the process has none at hand yet;
+  // a delegation token the file names goes with every request ("opc-obo-token"). Errors:
+  //   "can not create client, instance-principal credentials: <what failed>"
   //   "can not create client, bad configuration: <the check's first failure>"
-  //   instance-principal authentication named by the OCI configuration file, which this build
-  //   cannot obtain yet.
   static Result<std::unique_ptr<ServiceClient>> create(Service service,
                                                        const CredentialsProvider& credentials,
                                                        CloudContext& context);
 
   // One operation's call: the outcome of its last attempt. A refusal by the circuit breaker is
-  // never retried and has no HTTP response.
+  // never retried and has no HTTP response. With instance-principal credentials each attempt
+  // is sent up to kPrincipalSends times, kPrincipalResendWait apart, while it gets no answer
+  // or a 401 (after which the token is renewed).
   CallOutcome call(CallDetails details, const RetrySchedule& operationDefault);
 
   const ServiceEndpoint& endpoint() const { return endpoint_; }
@@ -53,14 +49,19 @@ class ServiceClient {
   bool hasCircuitBreaker() const { return breaker_.has_value(); }
 
  private:
-  ServiceClient(ServiceEndpoint endpoint, std::optional<RetrySchedule> schedule,
-                std::optional<CircuitBreaker> breaker, CloudContext& context)
+  ServiceClient(ServiceEndpoint endpoint, std::unique_ptr<CredentialsProvider> principals,
+                std::optional<RetrySchedule> schedule, std::optional<CircuitBreaker> breaker,
+                CloudContext& context)
       : endpoint_(std::move(endpoint)),
+        principals_(std::move(principals)),
         schedule_(schedule),
         breaker_(std::move(breaker)),
         context_(context) {}
 
-  ServiceEndpoint endpoint_;
+  CallOutcome send(const CallDetails& details);
+
+  ServiceEndpoint endpoint_;  // signs with *principals_ when set
+  std::unique_ptr<CredentialsProvider> principals_;
   std::optional<RetrySchedule> schedule_;
   std::optional<CircuitBreaker> breaker_;
   CloudContext& context_;

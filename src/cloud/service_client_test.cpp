@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "cloud/identity.h"
+#include "cloud/instance_principals.h"
 #include "config/settings_credentials.h"
 #include "support/fake_credentials.h"
 #include "support/fake_environment.h"
+#include "support/fake_instance.h"
 #include "support/fakes.h"
 #include "support/scripted_transport.h"
+#include "support/signature_check.h"
 #include "support/test_keys.h"
 
 namespace oci {
 namespace {
 
 using std::chrono::milliseconds;
+using std::chrono::minutes;
 using std::chrono::seconds;
 
 constexpr std::string_view kServerError =
@@ -41,7 +47,9 @@ class ServiceClientTest : public ::testing::Test {
   testing::FakeSleeper sleeper{clock};
   testing::FakeRandom random;
   RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
-  CloudContext context{transport, regions, environment, clock, sleeper, random, nullptr};
+  InstancePrincipalSession instancePrincipals;
+  CloudContext context{transport, regions, environment,        clock,
+                       sleeper,   random,  instancePrincipals, nullptr};
 };
 
 TEST_F(ServiceClientTest, BuildingChecksTheCredentialsAndFindsTheRegionalHost) {
@@ -179,6 +187,110 @@ TEST_F(ServiceClientTest, OpenBreakerRefusesWithoutSending) {
   EXPECT_TRUE(refused.status.error().message().starts_with(
       "circuit breaker is open, so this request was not sent to the  service."))
       << refused.status.error().message();
+}
+
+class InstancePrincipalClientTest : public ServiceClientTest {
+ protected:
+  InstancePrincipalClientTest() {
+    credentials.auth = {std::string(kInstancePrincipal), true, std::nullopt};
+  }
+
+  // Scripts a metadata read and a federation whose token is `id`.
+  void scriptRenewal(std::string_view id) {
+    instance.answerMetadata(transport);
+    testing::FakeInstance::answerFederation(transport, clock.wallNow() + minutes(20), id);
+  }
+
+  // The session key that the federation request at `index` offered.
+  PrivateKey federatedKey(size_t index) const {
+    const auto body = nlohmann::json::parse(*transport.requests.at(index).body);
+    return testing::publicKeyFromDer(*base64Decode(body["publicKey"].get<std::string>()));
+  }
+
+  const CallDetails list{"GET", "/instances", {}, std::nullopt, {}, "ListInstances", "", false};
+  testing::FakeInstance instance;
+};
+
+TEST_F(InstancePrincipalClientTest, TheInstanceSignsInItsOwnNameInItsOwnRegion) {
+  scriptRenewal("t1");
+  auto compute = client(Service::kCompute);
+  ASSERT_TRUE(compute);
+  EXPECT_EQ(compute->endpoint().host, "https://iaas.us-ashburn-1.oraclecloud.com");
+  auto identity = client(Service::kIdentity);
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->endpoint().host, "https://identity.us-ashburn-1.oci.oraclecloud.com");
+  EXPECT_EQ(transport.requests.size(), 5u) << "the second client reuses the token";
+
+  transport.answer(200, "[]");
+  ASSERT_TRUE(compute->call(list, kSingleAttemptSchedule).status);
+  const HttpRequest& sent = transport.requests.back();
+  const std::string authorization(findHeader(sent.headers, "Authorization").value_or(""));
+  EXPECT_EQ(testing::keyIdItem(authorization),
+            "ST$" + testing::FakeInstance::token(clock.wallNow() + minutes(20), "t1"));
+  EXPECT_TRUE(testing::signedBy(sent, federatedKey(4).get()));
+  EXPECT_EQ(findHeader(sent.headers, "opc-obo-token"), std::nullopt);
+}
+
+TEST_F(InstancePrincipalClientTest, DelegationTokenGoesWithEveryRequestAndIsSigned) {
+  credentials.auth = {std::string(kInstancePrincipalDelegation), true, "obo-token"};
+  scriptRenewal("t1");
+  auto compute = client(Service::kCompute);
+  transport.answer(200, "[]");
+  ASSERT_TRUE(compute->call(list, kSingleAttemptSchedule).status);
+  const HttpRequest& sent = transport.requests.back();
+  EXPECT_EQ(findHeader(sent.headers, "opc-obo-token"), "obo-token");
+  EXPECT_NE(findHeader(sent.headers, "Authorization")
+                ->find("headers=\"date (request-target) host opc-obo-token\""),
+            std::string::npos);
+  EXPECT_TRUE(testing::signedBy(sent, federatedKey(4).get()));
+}
+
+TEST_F(InstancePrincipalClientTest, OnlyAConfigurationFileCanAskForThem) {
+  credentials.auth = {std::string(kInstancePrincipal), false, std::nullopt};
+  EXPECT_EQ(client(Service::kCompute)->endpoint().host,
+            "https://iaas.eu-frankfurt-1.oraclecloud.com");
+  EXPECT_TRUE(transport.requests.empty());
+}
+
+TEST_F(InstancePrincipalClientTest, FailingToObtainThemEndsClientBuilding) {
+  transport.refuse("Connection timed out after 10000 milliseconds");
+  const auto made = ServiceClient::create(Service::kCompute, credentials, context);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().message(),
+            "can not create client, instance-principal credentials: can not read "
+            "http://169.254.169.254/opc/v2/instance/region from the instance metadata service: "
+            "Connection timed out after 10000 milliseconds");
+}
+
+TEST_F(InstancePrincipalClientTest, ARefusedTokenIsRenewedAndTheRequestSentAgain) {
+  scriptRenewal("refused");
+  auto compute = client(Service::kCompute);
+  transport.answer(401, R"({"code":"NotAuthenticated","message":"Token expired."})");
+  scriptRenewal("renewed");
+  transport.answer(200, "[]");
+  const CallOutcome outcome = compute->call(list, kSingleAttemptSchedule);
+  ASSERT_TRUE(outcome.status) << outcome.status.error().message();
+  EXPECT_EQ(sleeper.sleeps, (std::vector<std::chrono::nanoseconds>{seconds(1)}));
+  ASSERT_EQ(transport.requests.size(), 12u);
+  EXPECT_TRUE(testing::keyIdItem(*findHeader(transport.requests[5].headers, "Authorization"))
+                  .ends_with(testing::FakeInstance::token(
+                      clock.wallNow() - seconds(1) + minutes(20), "refused")));
+  EXPECT_TRUE(testing::signedBy(transport.requests[11], federatedKey(10).get()));
+}
+
+TEST_F(InstancePrincipalClientTest, ARequestIsSentAtMostThreeTimes) {
+  scriptRenewal("t1");
+  auto compute = client(Service::kCompute);
+  for (int i = 0; i < 3; ++i) transport.refuse("Connection reset by peer");
+  const CallOutcome unanswered = compute->call(list, kSingleAttemptSchedule);
+  EXPECT_EQ(unanswered.status.error().message(), "Connection reset by peer");
+  EXPECT_EQ(transport.requests.size(), 8u);
+  EXPECT_EQ(sleeper.sleeps, (std::vector<std::chrono::nanoseconds>{seconds(1), seconds(1)}));
+
+  // Other errors are the answer: no second send.
+  transport.answer(404, R"({"code":"NotAuthorizedOrNotFound","message":"No."})");
+  EXPECT_EQ(compute->call(list, kSingleAttemptSchedule).apiError->statusCode, 404);
+  EXPECT_EQ(transport.requests.size(), 9u);
 }
 
 }  // namespace

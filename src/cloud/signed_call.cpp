@@ -101,9 +101,9 @@ CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call)
 
   std::expected<HttpResponse, TransportError> answer = endpoint.transport.send(*request);
   logAttempt(endpoint.debugLog, *request, answer);
-  if (!answer) return {fail(answer.error()), {}, {}, answer.error().failure()};
+  if (!answer) return {fail(answer.error()), {}, {}, answer.error().failure(), true};
 
-  CallOutcome outcome{{}, std::move(*answer), {}};
+  CallOutcome outcome{{}, std::move(*answer), {}, TransportFailure::kOther, true};
   const HttpResponse& response = *outcome.response;
   if (isErrorStatus(response.statusCode)) {
     outcome.apiError = makeApiError(

@@ -86,6 +86,7 @@ struct CallOutcome {
   // Why no whole answer came: set when the transport failed, or a success answer's body did
   // not arrive whole.
   TransportFailure failure = TransportFailure::kOther;
+  bool sent = false;  // the request went to the transport (it may still have got no answer)
 };
 
 CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call);

@@ -1,7 +1,6 @@
 #include "config/pem_block.h"
 
-#include <array>
-#include <cstdint>
+#include "base/base64.h"
 
 namespace oci {
 namespace {
@@ -67,48 +66,6 @@ bool readHeaders(std::string_view& rest, std::vector<std::pair<std::string, std:
   return false;
 }
 
-constexpr uint8_t kNotBase64 = 0xff;
-
-constexpr std::array<uint8_t, 256> makeBase64Values() {
-  std::array<uint8_t, 256> values{};
-  values.fill(kNotBase64);
-  constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (size_t i = 0; i < kAlphabet.size(); ++i) {
-    values[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
-  }
-  return values;
-}
-constexpr std::array<uint8_t, 256> kBase64Values = makeBase64Values();
-
-// `text` holds no blanks. Strict about length and padding; see the header.
-std::optional<std::string> decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  size_t padding = 0;
-  if (text.ends_with("==")) {
-    padding = 2;
-  } else if (text.ends_with('=')) {
-    padding = 1;
-  }
-  const std::string_view digits = text.substr(0, text.size() - padding);
-
-  std::string bytes;
-  bytes.reserve(digits.size() / 4 * 3 + 2);
-  uint32_t bits = 0;
-  int bitCount = 0;
-  for (const char c : digits) {
-    const uint8_t value = kBase64Values[static_cast<uint8_t>(c)];
-    if (value == kNotBase64) return std::nullopt;
-    bits = (bits << 6) | value;
-    bitCount += 6;
-    if (bitCount >= 8) {
-      bitCount -= 8;
-      bytes += static_cast<char>((bits >> bitCount) & 0xff);
-    }
-  }
-  return bytes;
-}
-
 std::optional<PemBlock> parseBlockAt(std::string_view rest) {
   const auto label = boundaryLabel(*takeLine(rest), kBeginPrefix);
   if (!label) return std::nullopt;
@@ -128,7 +85,7 @@ std::optional<PemBlock> parseBlockAt(std::string_view rest) {
       if (!isBlank(c)) base64 += c;
     }
   }
-  auto bytes = decodeBase64(base64);
+  auto bytes = base64Decode(base64);
   if (!bytes) return std::nullopt;
   block.bytes = std::move(*bytes);
   return block;

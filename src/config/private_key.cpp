@@ -41,4 +41,9 @@ Result<PrivateKey> parsePrivateKey(std::string_view pem,
   return key;
 }
 
+PrivateKey shareKey(const PrivateKey& key) {
+  if (key) EVP_PKEY_up_ref(key.get());
+  return PrivateKey(key.get());
+}
+
 }  // namespace oci

@@ -38,6 +38,9 @@ namespace oci {
 // pointer from get(); a caller that wants shared ownership converts it to a std::shared_ptr.
 using PrivateKey = std::unique_ptr<EVP_PKEY, OpenSslFree<EVP_PKEY_free>>;
 
+// Another owner of the same key, by OpenSSL's reference count.
+PrivateKey shareKey(const PrivateKey& key);
+
 // `passphrase` is used only for a block with a DEK-Info header; an empty one is still a pass
 // phrase, not the absence of one.
 Result<PrivateKey> parsePrivateKey(std::string_view pem,

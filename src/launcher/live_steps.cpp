@@ -26,7 +26,8 @@ Status LiveSteps::createClient(Service service, std::unique_ptr<ServiceClient>& 
     // Made here rather than at construction: .env, applied by now, may ask for debug lines.
     Logger* debugLog = diagnosticsWanted(process_.environment) ? &process_.logger : nullptr;
     cloud_.emplace(CloudContext{process_.transport, process_.regions, process_.environment,
-                                process_.clock, process_.sleeper, process_.random, debugLog});
+                                process_.clock, process_.sleeper, process_.random,
+                                process_.instancePrincipals, debugLog});
   }
   auto created = ServiceClient::create(service, *provider_, *cloud_);
   if (!created) return fail(created.error());

@@ -7,6 +7,7 @@
 #include "base/home_directory.h"
 #include "base/logger.h"
 #include "cloud/http.h"
+#include "cloud/instance_principals.h"
 #include "cloud/regions.h"
 
 namespace oci {
@@ -20,6 +21,7 @@ struct Process {
   HomeDirectory& home;       // looked up once, outcome kept
   HttpTransport& transport;  // the one connection pool of the cloud calls and the notification
   RegionDirectory& regions;  // regions learnt from metadata stay known
+  InstancePrincipalSession& instancePrincipals;  // a security token lasts across attempts
 };
 
 }  // namespace oci

@@ -27,15 +27,14 @@ class FakeCredentials final : public CredentialsProvider {
     if (key) return key();
     return parsePrivateKey(rsaPkcs1Pem(), std::nullopt);
   }
-  Result<AuthType> authType() const override {
-    return AuthType{std::string(kUnknownAuthType), false, std::nullopt};
-  }
+  Result<AuthType> authType() const override { return auth; }
 
   std::string tenancy = "ocid1.tenancy.oc1..aaaaaaaatenancy";
   std::string user = "ocid1.user.oc1..aaaaaaaauser";
   std::string fingerprint = "20:3b:97:13:55:1c:5b:0d:d3:37:d8:50:4e:c5:3a:34";
   std::string regionName = "eu-frankfurt-1";
   std::optional<Error> keyIdError;
+  AuthType auth{std::string(kUnknownAuthType), false, std::nullopt};
   // Replaces the test process's key; may return an error or a key of another kind.
   std::function<Result<PrivateKey>()> key;
   mutable int privateKeyCalls = 0;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/private_key.h"
 
@@ -164,8 +166,12 @@ inline std::string pemBytes(const std::string& pem) {
   return bytes;
 }
 
-// A self-signed X.509 certificate for `key`.
-inline std::string certificatePem(const PrivateKey& key) {
+using SubjectEntries = std::vector<std::pair<std::string, std::string>>;
+
+// An X.509 certificate for `key` whose subject has `subject`'s entries ({"OU", "…"}), signed
+// by `issuerKey` (self-signed when that is `key`).
+inline std::string certificatePem(const PrivateKey& key, const SubjectEntries& subject,
+                                  const PrivateKey& issuerKey) {
   const Certificate certificate(orDie(X509_new(), "a certificate"));
   X509* x = certificate.get();
   orDie(X509_set_version(x, X509_VERSION_3), "a certificate version");
@@ -173,13 +179,25 @@ inline std::string certificatePem(const PrivateKey& key) {
   orDie(X509_gmtime_adj(X509_getm_notBefore(x), 0), "a start time");
   orDie(X509_gmtime_adj(X509_getm_notAfter(x), 3600), "an end time");
   X509_NAME* name = X509_get_subject_name(x);
-  orDie(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("test"), -1, -1, 0),
-        "a subject");
-  orDie(X509_set_issuer_name(x, name), "an issuer");
+  for (const auto& [field, value] : subject) {
+    orDie(X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_ASC,
+                                     reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1,
+                                     0),
+          "a subject");
+  }
+  X509_NAME* issuer = X509_get_issuer_name(x);
+  orDie(
+      X509_NAME_add_entry_by_txt(issuer, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char*>("test issuer"), -1, -1, 0),
+      "an issuer");
   orDie(X509_set_pubkey(x, key.get()), "a certificate key");
-  if (X509_sign(x, key.get(), EVP_sha256()) <= 0) die("a signature");
+  if (X509_sign(x, issuerKey.get(), EVP_sha256()) <= 0) die("a signature");
   return written([&](BIO* bio) { return PEM_write_bio_X509(bio, x); });
+}
+
+// A self-signed X.509 certificate for `key`.
+inline std::string certificatePem(const PrivateKey& key) {
+  return certificatePem(key, {{"CN", "test"}}, key);
 }
 
 // A cipher for writing legacy-encrypted PEM, from a library context of the test's own with the
