@@ -231,6 +231,11 @@ Result<std::string> DefaultCredentialChain::region() const {
 
 Result<AuthType> DefaultCredentialChain::authType() const {
   auto type = chain_.front()->authType();
+  // A profile that names a delegation token the program cannot read would otherwise look
+  // like one that names no kind at all.
+  if (!type && diagnostics_ != nullptr) {
+    diagnostics_->printf(kDiagnostic, {kNoAuthType, type.error().message()});
+  }
   if (!type || type->kind == kUnknownAuthType) return fail(std::string(kNoAuthType));
   return type;
 }

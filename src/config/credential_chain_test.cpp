@@ -168,5 +168,21 @@ TEST_F(ChainTest, DiagnosticsNameEachSourcesReasonButNoValue) {
   EXPECT_EQ(line.find("hunter"), std::string::npos);
 }
 
+TEST_F(ChainTest, DiagnosticsSayWhyADelegationTokenWasNotRead) {
+  testing::FakeClock clock;
+  testing::CapturingSink sink;
+  Logger diagnostics(clock, sink);
+  dir.write(".oci/config",
+            "[DEFAULT]\nauthentication_type=instance_principle_delegation_token\n"
+            "delegation_token_file=" +
+                (dir / "missing-token") + "\n");
+  const DefaultCredentialChain c(sources(), &diagnostics);
+  EXPECT_EQ(c.authType().error().message(), "did not find a proper configuration for auth type");
+  ASSERT_EQ(sink.writes.size(), 1u);
+  EXPECT_EQ(sink.writes[0].substr(20),
+            "credential chain: did not find a proper configuration for auth type; tried: open " +
+                (dir / "missing-token") + ": no such file or directory\n");
+}
+
 }  // namespace
 }  // namespace oci
