@@ -1,0 +1,169 @@
+// The real binary on a (fake) OCI instance: a configuration file that names instance principals
+// and no API key anywhere. The fake cloud plays the metadata service and the federation
+// endpoint and checks every signature, the federation's with the instance's own certificate and
+// the services' with the session key it was given.
+#include <gtest/gtest.h>
+
+#include "support/binary_runner.h"
+#include "support/fake_cloud.h"
+#include "support/temp_dir.h"
+
+namespace oci {
+namespace {
+
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kTenancy = "ocid1.tenancy.oc1..instancetenancy";
+// No user, fingerprint or key: the settings cannot sign, so the configuration file decides.
+constexpr std::string_view kSettings =
+    "OCI_TENANCY_ID=ocid1.tenancy.oc1..instancetenancy\n"
+    "OCI_PRIVATE_KEY_FILENAME=/dev/null\n"
+    "OCI_SHAPE=VM.Standard.A1.Flex\n"
+    "OCI_OCPUS=1\n"
+    "OCI_MEMORY_IN_GBS=6\n"
+    "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
+    "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
+    "OCI_AVAILABILITY_DOMAIN=AD-1,AD-2\n";
+constexpr std::string_view kFallbackLine =
+    "The config specified in .env is not valid, trying the default oci config";
+
+class InstancePrincipalEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write(".oci/config", "[DEFAULT]\nauthentication_type=instance_principal\n");
+    scenario["instance_principal"] = {{"tenancy", kTenancy}, {"region", "iad"}};
+  }
+
+  testing::BinaryRun run(std::vector<std::string> arguments = {}) {
+    dir.write(".env", std::string(kSettings));
+    fake.loadScenario(scenario);
+    return testing::runBinary({.arguments = std::move(arguments),
+                               .environment = {{"HOME", dir.path()},
+                                               {"https_proxy", fake.proxyUrl()},
+                                               {"http_proxy", fake.proxyUrl()},
+                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
+                               .folder = dir.path(),
+                               .limit = std::chrono::seconds(60),
+                               .speedUp = 20});
+  }
+
+  json requestsOf(std::string_view operation) const {
+    json found = json::array();
+    for (const auto& r : fake.requests()) {
+      if (r["operation"] == operation) found.push_back(r);
+    }
+    return found;
+  }
+
+  // Every request to the cloud was signed, and every signature the fake checked was valid.
+  void expectEverySignatureValid() const {
+    for (const auto& r : fake.requests()) {
+      if (r["operation"] == "Metadata") continue;
+      EXPECT_TRUE(r["signature"]["checked"].get<bool>()) << r.dump();
+      EXPECT_TRUE(r["signature"]["valid"].get<bool>()) << r.dump();
+    }
+  }
+
+  testing::FakeCloud fake;
+  testing::TempDir dir;
+  json scenario;
+};
+
+TEST_F(InstancePrincipalEndToEnd, LaunchesInTheInstancesRegionWithoutAnApiKey) {
+  scenario["operations"]["LaunchInstance"]["by_domain"]["AD-1"]["answers"] = {"out_of_capacity"};
+  const auto result = run();
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.logLines(),
+            (Lines{std::string(kFallbackLine), "Trying domain:  AD-1",
+                   "Domain out of capacity:  AD-1", "Trying domain:  AD-2", "Instance created"}))
+      << result.standardError;
+
+  const json metadata = requestsOf("Metadata");
+  ASSERT_EQ(metadata.size(), 4u) << "read once, for both clients";
+  for (const auto& r : metadata) {
+    EXPECT_TRUE(r["path"].get<std::string>().starts_with("/opc/v2/")) << r["path"];
+  }
+  const json federation = requestsOf("Federation");
+  ASSERT_EQ(federation.size(), 1u);
+  EXPECT_EQ(federation[0]["host"], "auth.us-ashburn-1.oraclecloud.com");
+  const json launches = requestsOf("LaunchInstance");
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1]["host"], "iaas.us-ashburn-1.oraclecloud.com");
+  EXPECT_TRUE(launches[1]["signature"]["key_id"].get<std::string>().starts_with("ST$"));
+  expectEverySignatureValid();
+}
+
+TEST_F(InstancePrincipalEndToEnd, AnOldInstanceAnswersOnVersion1) {
+  scenario["instance_principal"]["v1_only"] = true;
+  scenario["instance_principal"]["tenant_in"] = "O";
+  const auto result = run();
+  EXPECT_EQ(result.logLines(),
+            (Lines{std::string(kFallbackLine), "Trying domain:  AD-1", "Instance created"}))
+      << result.standardError;
+  const json metadata = requestsOf("Metadata");
+  ASSERT_EQ(metadata.size(), 5u) << "one refusal on version 2, then version 1";
+  EXPECT_TRUE(metadata[0]["path"].get<std::string>().starts_with("/opc/v2/"));
+  for (size_t i = 1; i < metadata.size(); ++i) {
+    EXPECT_TRUE(metadata[i]["path"].get<std::string>().starts_with("/opc/v1/")) << metadata[i];
+  }
+  expectEverySignatureValid();
+}
+
+TEST_F(InstancePrincipalEndToEnd, ARefusedTokenIsRenewedAndTheCallSucceeds) {
+  scenario["operations"]["ListInstances"]["answers"] = {
+      {{"status", 401}, {"code", "NotAuthenticated"}, {"message", "Token expired."}}};
+  const auto result = run();
+  EXPECT_EQ(result.logLines(),
+            (Lines{std::string(kFallbackLine), "Trying domain:  AD-1", "Instance created"}))
+      << result.standardError;
+  EXPECT_EQ(requestsOf("Federation").size(), 2u);
+  const json listings = requestsOf("ListInstances");
+  ASSERT_EQ(listings.size(), 2u);
+  EXPECT_NE(listings[0]["signature"]["key_id"], listings[1]["signature"]["key_id"]);
+  EXPECT_EQ(listings[1]["status"], 200);
+}
+
+TEST_F(InstancePrincipalEndToEnd, AShortLivedTokenIsRenewedForALaterAttempt) {
+  // Two minutes of the binary's (sped-up) clock between attempts outlive the token's renewal
+  // time; the first attempt finds every domain full.
+  scenario["instance_principal"]["token_lifetime"] = 120;
+  scenario["operations"]["LaunchInstance"]["answers"] = {"out_of_capacity", "out_of_capacity"};
+  const auto result = run({"-t", "1"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  const Lines lines = result.logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Instance created successfully, exiting periodic task...")
+      << result.standardError;
+  EXPECT_EQ(requestsOf("Federation").size(), 2u);
+  EXPECT_EQ(requestsOf("Metadata").size(), 8u);
+  expectEverySignatureValid();
+}
+
+TEST_F(InstancePrincipalEndToEnd, DelegationTokenGoesWithEveryServiceRequest) {
+  dir.write("obo.token", "delegated-123\n");
+  dir.write(".oci/config",
+            "[DEFAULT]\nauthentication_type=instance_principle_delegation_token\n"
+            "delegation_token_file=~/obo.token\n");
+  scenario["instance_principal"]["obo_token"] = "delegated-123";
+  const auto result = run();
+  EXPECT_EQ(result.logLines(),
+            (Lines{std::string(kFallbackLine), "Trying domain:  AD-1", "Instance created"}))
+      << result.standardError;
+  expectEverySignatureValid();
+}
+
+TEST_F(InstancePrincipalEndToEnd, NotAnInstanceEndsTheAttemptAtClientBuilding) {
+  scenario.erase("instance_principal");
+  const auto result = run();
+  EXPECT_EQ(result.logLines(),
+            (Lines{std::string(kFallbackLine),
+                   "Error creating compute client: can not create client, instance-principal "
+                   "credentials: can not read http://169.254.169.254/opc/v1/instance/region from "
+                   "the instance metadata service: 404 Not Found"}))
+      << result.standardError;
+  EXPECT_EQ(requestsOf("Federation").size(), 0u);
+}
+
+}  // namespace
+}  // namespace oci
