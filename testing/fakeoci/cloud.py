@@ -2,11 +2,14 @@
 answer, scripted or the fake's own realistic one.
 
 Hosts: identity.* is the Identity service, iaas.* the Compute service (the region is the second
-label); any other host is an ntfy server. Operations: GET /20160918/availabilityDomains
-(ListAvailabilityDomains), GET /20160918/instances (ListInstances), POST /20160918/instances
-(LaunchInstance), POST /<topic> on an ntfy host (ntfy).
+label), auth.* the federation endpoint, 169.254.169.254 the instance metadata service; any other
+host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvailabilityDomains),
+GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), POST
+/v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a known metadata path
+(Metadata), POST /<topic> on an ntfy host (ntfy).
 """
 
+import collections
 import datetime
 import email.utils
 import json
@@ -14,8 +17,11 @@ import threading
 import time
 import urllib.parse
 
+import federation
+import metadata
 import signature
-from scenario import Scenario
+from instance_identity import InstanceCAs
+from scenario import DEFAULT_TENANCY, DEFAULT_TOKEN_LIFETIME, Scenario
 
 API = "/20160918"
 AUTH_CODE = "NotAuthenticated"
@@ -69,6 +75,10 @@ def service_of(host):
         return "Identity"
     if name.startswith("iaas."):
         return "Compute"
+    if name.startswith("auth."):
+        return "Auth"
+    if name == metadata.HOST:
+        return "Metadata"
     return None
 
 
@@ -85,6 +95,12 @@ def operation_of(request):
     elif service == "Compute":
         if request.path == API + "/instances":
             return {"GET": "ListInstances", "POST": "LaunchInstance"}.get(request.method)
+    elif service == "Auth":
+        if request.method == "POST" and request.path == federation.PATH:
+            return "Federation"
+    elif service == "Metadata":
+        if metadata.is_served(request.method, request.path):
+            return "Metadata"
     elif request.method == "POST" and request.path.count("/") == 1 and len(request.path) > 1:
         return "ntfy"
     return None
@@ -104,9 +120,19 @@ def _filler(size):
     return b'"' + b"x" * (size - 2) + b'"'
 
 
+def _content_type(headers, value):
+    return [(name, value if name == "Content-Type" else old) for name, old in headers]
+
+
 def _now_rfc3339():
     now = datetime.datetime.now(datetime.timezone.utc)
     return now.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (now.microsecond // 1000)
+
+
+# What the fake's own Metadata and Federation answers draw on: the instance identity and the token
+# table of the scenario the request came under, and the session key of a checked federation
+# request.
+_Context = collections.namedtuple("_Context", "identity tokens session_key")
 
 
 class _Refusal(Exception):
@@ -121,12 +147,29 @@ class Cloud:
         self._counter = 0
         self.scenario = Scenario()
         self._launched = []
+        self._identity = None  # the instance's certificate and key under this scenario
+        self._tokens = federation.Tokens()
+        self._cas_lock = threading.Lock()
+        self._cas = None
+
+    def instance_cas(self):
+        """The instance-identity CAs, made at first need."""
+        with self._cas_lock:
+            if self._cas is None:
+                self._cas = InstanceCAs()
+            return self._cas
 
     def load(self, scenario):
-        """Replaces the scenario; instances launched under the old one are forgotten."""
+        """Replaces the scenario; instances launched and tokens handed out under the old one are
+        forgotten, and an instance principal gets a new leaf certificate."""
+        principal = scenario.instance_principal
+        identity = (self.instance_cas().new_leaf(principal.tenancy, principal.tenant_in)
+                    if principal else None)
         with self._lock:
             self.scenario = scenario
             self._launched = []
+            self._identity = identity
+            self._tokens = federation.Tokens()
 
     def _next(self):
         with self._lock:
@@ -135,20 +178,34 @@ class Cloud:
 
     def answer(self, request):
         """(reply, operation, verdict as JSON) for `request`."""
-        scenario = self.scenario
+        with self._lock:
+            scenario, identity, tokens = self.scenario, self._identity, self._tokens
         service = service_of(request.host)
         operation = operation_of(request)
         verdict = {"checked": False, "valid": None, "reason": "", "key_id": None}
         headers = [("Content-Type", "application/json"),
                    ("Date", email.utils.formatdate(usegmt=True))]
+        if service == "Metadata":
+            return (self._metadata(scenario, identity, request, operation, headers), operation,
+                    verdict)
+        session_key = None
         if service is not None:
             number = self._next()
             client_id = request.header("opc-request-id")
             headers.append(("opc-request-id", ("%s/%032X" % (client_id, number)) if client_id
                             else "%032X" % number))
-            checked = signature.verify(request.method, request.target, request.host,
-                                       request.headers, request.body, scenario.keys,
-                                       scenario.clock_skew)
+        if operation == "Federation":
+            checked = federation.check(request, identity, scenario.clock_skew)
+            verdict = checked.verdict.to_json()
+            if checked.status == 400:
+                return (Reply(400, headers, _error_body("InvalidParameter",
+                                                        checked.verdict.reason)),
+                        operation, verdict)
+            if scenario.verify_signatures and checked.status:
+                return Reply(401, headers, _error_body(AUTH_CODE, AUTH_MESSAGE)), operation, verdict
+            session_key = checked.session_key
+        elif service in ("Identity", "Compute"):
+            checked = self._verify_service(scenario, tokens, request)
             verdict = checked.to_json()
             if scenario.verify_signatures and not checked.valid:
                 return Reply(401, headers, _error_body(AUTH_CODE, AUTH_MESSAGE)), operation, verdict
@@ -158,18 +215,51 @@ class Cloud:
                                                   "error": "page not found"})), None, verdict
             return (Reply(404, headers, _error_body(NOT_FOUND_CODE, "Unknown resource " +
                                                     request.path)), None, verdict)
-        return self._scripted(scenario, request, operation, headers), operation, verdict
+        context = _Context(identity, tokens, session_key)
+        return self._scripted(scenario, request, operation, headers, context), operation, verdict
 
-    def _scripted(self, scenario, request, operation, headers):
-        domain = None
+    @staticmethod
+    def _verify_service(scenario, tokens, request):
+        """The verdict on an Identity or Compute request: signed with one of the scenario's
+        API keys, or with the session key of a security token (ST$<token>)."""
+        checked = signature.verify(request.method, request.target, request.host,
+                                   request.headers, request.body,
+                                   federation.ServiceKeys(scenario.keys, tokens),
+                                   scenario.clock_skew)
+        principal = scenario.instance_principal
+        if (checked.valid and checked.key_id.startswith(federation.TOKEN_PREFIX) and principal
+                and principal.obo_token is not None
+                and request.header("opc-obo-token") != principal.obo_token):
+            return signature.Verdict(False, "opc-obo-token is not the delegation token",
+                                     checked.key_id)
+        return checked
+
+    def _metadata(self, scenario, identity, request, operation, headers):
+        """The metadata service: text answers, no signatures, no opc-request-id."""
+        headers = _content_type(headers, "text/plain")
+        principal = scenario.instance_principal
+        refused = metadata.refusal(request, principal)
+        if refused is None and operation is None:
+            refused = 404, b"Not Found"
+        if refused:
+            return Reply(refused[0], headers, refused[1])
+        return self._scripted(scenario, request, operation, headers,
+                              _Context(identity, None, None))
+
+    def _scripted(self, scenario, request, operation, headers, context):
+        branch = None
         if operation == "LaunchInstance":
             try:
-                domain = json.loads(request.body).get("availabilityDomain")
+                branch = json.loads(request.body).get("availabilityDomain")
             except (ValueError, AttributeError):
                 pass
+        elif operation == "Metadata":
+            branch = metadata.split(request.path)[1]
         with self._lock:
-            answer = scenario.next_answer(operation,
-                                          domain if isinstance(domain, str) else None)
+            answer = scenario.next_answer(operation, branch if isinstance(branch, str) else None)
+        if operation == "Metadata" and answer and (answer.error or (
+                answer.body is not None and not answer.text_body)):
+            headers = _content_type(headers, "application/json")
         status = answer.status if answer else 200
         if answer and answer.huge_body is not None:
             body = _filler(answer.huge_body)
@@ -179,7 +269,7 @@ class Cloud:
             body = _error_body(*answer.error)
         elif 200 <= status < 300:
             try:
-                body, extra = self._own(scenario, request, operation)
+                body, extra = self._own(scenario, request, operation, context)
             except _Refusal as refusal:
                 status, body, extra = refusal.status, _error_body(refusal.code,
                                                                   refusal.message), []
@@ -193,8 +283,17 @@ class Cloud:
                     headers.append((name, value))
         return Reply(status, headers, body, answer)
 
-    def _own(self, scenario, request, operation):
+    def _own(self, scenario, request, operation, context):
         """The realistic success body of `operation` and its extra headers."""
+        if operation == "Metadata":
+            return metadata.own(request.path, scenario.instance_principal, context.identity), []
+        if operation == "Federation":
+            principal = scenario.instance_principal
+            tenancy, lifetime = ((principal.tenancy, principal.token_lifetime) if principal else
+                                 (DEFAULT_TENANCY, DEFAULT_TOKEN_LIFETIME))
+            token = context.tokens.make(self.instance_cas().intermediate_key, context.session_key,
+                                         tenancy, lifetime)
+            return _json({"token": token}), []
         query = urllib.parse.parse_qs(request.query, keep_blank_values=True)
         if operation == "ListAvailabilityDomains":
             compartment = self._required(query, "compartmentId")

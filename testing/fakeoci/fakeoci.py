@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The fake cloud: a loopback HTTP proxy that plays OCI's Identity and Compute services and an
-ntfy server, for end-to-end tests, the demo and the benchmarks.
+"""The fake cloud: a loopback HTTP proxy that plays OCI's Identity and Compute services, an
+instance's metadata service and OCI's federation endpoint, and an ntfy server, for end-to-end
+tests, the demo and the benchmarks.
 
   fakeoci.py --ca-dir DIR [--port N] [--scenario FILE] [--watch-stdin]
 

@@ -9,11 +9,17 @@ import numbers
 
 from signature import load_public_key
 
-OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy")
+OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
+              "Federation")
+# Operations whose scripts branch on what a request names: the launch's availability domain, the
+# metadata path below /opc/v1/ or /opc/v2/.
+BRANCHES = {"LaunchInstance": "by_domain", "Metadata": "by_path"}
 OUT_OF_CAPACITY = "out_of_capacity"
 CAPACITY_CODE = "InternalError"
 CAPACITY_MESSAGE = "Out of host capacity."
 DEFAULT_ALPN = ("h2", "http/1.1")
+DEFAULT_TENANCY = "ocid1.tenancy.oc1..fakeinstancetenancy"
+DEFAULT_TOKEN_LIFETIME = 1200
 
 
 class ScenarioError(Exception):
@@ -22,7 +28,8 @@ class ScenarioError(Exception):
 
 class Answer:
     def __init__(self, status=200, reason=None, headers=(), body=None, error=None, delay=0.0,
-                 body_delay=0.0, drop=False, drop_mid_body=False, huge_body=None):
+                 body_delay=0.0, drop=False, drop_mid_body=False, huge_body=None,
+                 text_body=False):
         self.status = status
         self.reason = reason
         self.headers = list(headers)  # (name, value or None)
@@ -33,6 +40,7 @@ class Answer:
         self.drop = drop
         self.drop_mid_body = drop_mid_body
         self.huge_body = huge_body
+        self.text_body = text_body  # whether `body` was given as a text
 
 
 def _fail(where, what):
@@ -98,7 +106,7 @@ def parse_answer(obj, where):
         drop=_expect(obj.get("drop", False), (bool,), where + ".drop", "true or false"),
         drop_mid_body=_expect(obj.get("drop_mid_body", False), (bool,),
                               where + ".drop_mid_body", "true or false"),
-        huge_body=huge)
+        huge_body=huge, text_body=isinstance(obj.get("body"), str))
 
 
 def _json_bytes(value):
@@ -108,22 +116,22 @@ def _json_bytes(value):
 class Script:
     """A queue of answers and a default, consumed by the requests of one operation."""
 
-    def __init__(self, obj=None, where="", with_domains=False):
+    def __init__(self, obj=None, where="", branch=None):
         self.answers = collections.deque()
         self.default = None
-        self.by_domain = {}
+        self.branches = {}  # the scripts of `branch` (say, by_domain), by what a request names
         if obj is None:
             return
-        _only(obj, ("answers", "default", "by_domain") if with_domains else
-              ("answers", "default"), where)
+        _only(obj, ("answers", "default") + ((branch,) if branch else ()), where)
         answers = _expect(obj.get("answers", []), (list,), where + ".answers", "a list")
         for i, answer in enumerate(answers):
             self.answers.append(parse_answer(answer, "%s.answers[%d]" % (where, i)))
         if "default" in obj:
             self.default = parse_answer(obj["default"], where + ".default")
-        domains = _expect(obj.get("by_domain", {}), (dict,), where + ".by_domain", "an object")
-        for domain, script in domains.items():
-            self.by_domain[domain] = Script(script, "%s.by_domain.%s" % (where, domain))
+        if branch:
+            branches = _expect(obj.get(branch, {}), (dict,), where + "." + branch, "an object")
+            for name, script in branches.items():
+                self.branches[name] = Script(script, "%s.%s.%s" % (where, branch, name))
 
     def take(self):
         if self.answers:
@@ -131,8 +139,30 @@ class Script:
         return self.default
 
 
+class InstancePrincipal:
+    """What the fake plays when the program runs on an instance: the metadata service's answers
+    and the security tokens of the federation endpoint."""
+
+    def __init__(self, obj, where="instance_principal"):
+        _only(obj, ("tenancy", "region", "v1_only", "tenant_in", "token_lifetime", "obo_token"),
+              where)
+        self.tenancy = _expect(obj.get("tenancy", DEFAULT_TENANCY), (str,), where + ".tenancy",
+                               "a text")
+        self.region = _expect(obj.get("region", "iad"), (str,), where + ".region", "a text")
+        self.v1_only = _expect(obj.get("v1_only", False), (bool,), where + ".v1_only",
+                               "true or false")
+        self.tenant_in = obj.get("tenant_in", "OU")
+        if self.tenant_in not in ("OU", "O"):
+            _fail(where + ".tenant_in", 'must be "OU" or "O"')
+        self.token_lifetime = _expect(obj.get("token_lifetime", DEFAULT_TOKEN_LIFETIME), (int,),
+                                      where + ".token_lifetime", "an integer number of seconds")
+        self.obo_token = _expect(obj.get("obo_token"), (str, type(None)), where + ".obo_token",
+                                 "a text or null")
+
+
 _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
-                     "refuse_connect", "availability_domains", "instances", "operations")
+                     "refuse_connect", "availability_domains", "instances", "operations",
+                     "instance_principal")
 
 
 class Scenario:
@@ -174,15 +204,18 @@ class Scenario:
             if name not in OPERATIONS:
                 _fail("operations", "unknown operation %s" % name)
         self.scripts = {
-            name: Script(operations.get(name), "operations." + name,
-                         with_domains=(name == "LaunchInstance"))
+            name: Script(operations.get(name), "operations." + name, BRANCHES.get(name))
             for name in OPERATIONS}
+        principal = obj.get("instance_principal")
+        self.instance_principal = (None if principal is None else
+                                   InstancePrincipal(principal))
 
-    def next_answer(self, operation, domain=None):
-        """The scripted answer for this request, or None for the fake's own."""
+    def next_answer(self, operation, branch=None):
+        """The scripted answer for this request, or None for the fake's own. `branch` picks the
+        branch of the operation's script (its availability domain, its metadata path)."""
         script = self.scripts[operation]
-        if domain is not None and domain in script.by_domain:
-            answer = script.by_domain[domain].take()
+        if branch is not None and branch in script.branches:
+            answer = script.branches[branch].take()
             if answer is not None:
                 return answer
         return script.take()

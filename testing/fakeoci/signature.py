@@ -36,8 +36,8 @@ class Verdict:
                 "key_id": self.key_id}
 
 
-class _Refused(Exception):
-    pass
+class Refused(Exception):
+    """Why a request's signature is refused; a key lookup may raise it with a reason of its own."""
 
 
 def load_public_key(pem):
@@ -52,27 +52,27 @@ def parse_authorization(value):
     """The five items of a "Signature ..." Authorization value, as a dict."""
     prefix = "Signature "
     if not value.startswith(prefix):
-        raise _Refused("authorization is not a signature")
+        raise Refused("authorization is not a signature")
     items = {}
     rest = value[len(prefix):]
     position = 0
     while True:
         match = _ITEM.match(rest, position)
         if match is None:
-            raise _Refused("malformed signature item at offset %d" % position)
+            raise Refused("malformed signature item at offset %d" % position)
         name, item = match.group(1), match.group(2)
         if name in items:
-            raise _Refused("signature item %s repeated" % name)
+            raise Refused("signature item %s repeated" % name)
         items[name] = item
         position = match.end()
         if position == len(rest):
             break
         if rest[position] != ",":
-            raise _Refused("signature items must be separated by commas")
+            raise Refused("signature items must be separated by commas")
         position += 1
     missing = [name for name in ITEMS if name not in items]
     if missing:
-        raise _Refused("signature lacks " + ", ".join(missing))
+        raise Refused("signature lacks " + ", ".join(missing))
     return items
 
 
@@ -100,7 +100,7 @@ def signing_string(method, target, host, headers, names):
         else:
             value = _header(headers, name)
             if value is None:
-                raise _Refused("signed header %s is missing" % name)
+                raise Refused("signed header %s is missing" % name)
         lines.append(name + ": " + value)
     return "\n".join(lines)
 
@@ -108,20 +108,20 @@ def signing_string(method, target, host, headers, names):
 def _check_body(headers, body):
     digest = base64.b64encode(hashlib.sha256(body).digest()).decode()
     if _header(headers, "x-content-sha256") != digest:
-        raise _Refused("x-content-sha256 is not the SHA-256 of the body")
+        raise Refused("x-content-sha256 is not the SHA-256 of the body")
     if _header(headers, "content-length") != str(len(body)):
-        raise _Refused("content-length is not the length of the body")
+        raise Refused("content-length is not the length of the body")
 
 
 def _check_date(headers, clock_skew, now):
     try:
         sent = email.utils.parsedate_to_datetime(_header(headers, "date"))
     except (TypeError, ValueError):
-        raise _Refused("date cannot be read")
+        raise Refused("date cannot be read")
     if sent.tzinfo is None:
-        raise _Refused("date has no zone")
+        raise Refused("date has no zone")
     if abs((now - sent).total_seconds()) > clock_skew:
-        raise _Refused("date is more than %g s away from the clock" % clock_skew)
+        raise Refused("date is more than %g s away from the clock" % clock_skew)
 
 
 def verify(method, target, host, headers, body, keys, clock_skew=None, now=None):
@@ -135,35 +135,35 @@ def verify(method, target, host, headers, body, keys, clock_skew=None, now=None)
     try:
         authorization = _header(headers, "authorization")
         if authorization is None:
-            raise _Refused("no authorization header")
+            raise Refused("no authorization header")
         items = parse_authorization(authorization)
         key_id = items["keyId"]
         if items["version"] != "1":
-            raise _Refused("version is not 1")
+            raise Refused("version is not 1")
         if items["algorithm"] != "rsa-sha256":
-            raise _Refused("algorithm is not rsa-sha256")
+            raise Refused("algorithm is not rsa-sha256")
         names = items["headers"].split(" ")
         expected = expected_headers(method, headers)
         if names != expected:
-            raise _Refused("signed headers are %r, expected %r" % (" ".join(names),
+            raise Refused("signed headers are %r, expected %r" % (" ".join(names),
                                                                   " ".join(expected)))
         key = keys.get(key_id)
         if key is None:
-            raise _Refused("unknown keyId")
+            raise Refused("unknown keyId")
         text = signing_string(method, target, host, headers, names)
         try:
             signature = base64.b64decode(items["signature"], validate=True)
         except binascii.Error:
-            raise _Refused("signature is not Base64")
+            raise Refused("signature is not Base64")
         try:
             key.verify(signature, text.encode(), padding.PKCS1v15(), hashes.SHA256())
         except InvalidSignature:
-            raise _Refused("signature does not match the signing string")
+            raise Refused("signature does not match the signing string")
         if method.upper() in BODY_METHODS:
             _check_body(headers, body)
         if clock_skew is not None:
             _check_date(headers, clock_skew,
                         now or datetime.datetime.now(datetime.timezone.utc))
-    except _Refused as refusal:
+    except Refused as refusal:
         return Verdict(False, str(refusal), key_id)
     return Verdict(True, "", key_id)
