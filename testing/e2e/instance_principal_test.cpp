@@ -42,7 +42,11 @@ class InstancePrincipalEndToEnd : public ::testing::Test {
                                .environment = {{"HOME", dir.path()},
                                                {"https_proxy", fake.proxyUrl()},
                                                {"http_proxy", fake.proxyUrl()},
-                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
+                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()},
+                                               // The user's own ~/.oci/config, when there is
+                                               // one, would win: the home folder comes from the
+                                               // user database.
+                                               {"OCI_CONFIG_FILE", dir / ".oci/config"}},
                                .folder = dir.path(),
                                .limit = std::chrono::seconds(60),
                                .speedUp = 20});
@@ -144,7 +148,8 @@ TEST_F(InstancePrincipalEndToEnd, DelegationTokenGoesWithEveryServiceRequest) {
   dir.write("obo.token", "delegated-123\n");
   dir.write(".oci/config",
             "[DEFAULT]\nauthentication_type=instance_principle_delegation_token\n"
-            "delegation_token_file=~/obo.token\n");
+            "delegation_token_file=" +
+                (dir / "obo.token") + "\n");
   scenario["instance_principal"]["obo_token"] = "delegated-123";
   const auto result = run();
   EXPECT_EQ(result.logLines(),
