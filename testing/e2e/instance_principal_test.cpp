@@ -129,9 +129,10 @@ TEST_F(InstancePrincipalEndToEnd, ARefusedTokenIsRenewedAndTheCallSucceeds) {
 }
 
 TEST_F(InstancePrincipalEndToEnd, AShortLivedTokenIsRenewedForALaterAttempt) {
-  // Two minutes of the binary's (sped-up) clock between attempts outlive the token's renewal
-  // time; the first attempt finds every domain full.
-  scenario["instance_principal"]["token_lifetime"] = 120;
+  // A token of one minute by the binary's own (sped-up) clock is due for renewal before the
+  // second attempt, one minute after the first, which finds every domain full.
+  scenario["instance_principal"]["token_lifetime"] = 60;
+  scenario["instance_principal"]["token_clock"] = "request";
   scenario["operations"]["LaunchInstance"]["answers"] = {"out_of_capacity", "out_of_capacity"};
   const auto result = run({"-t", "1"});
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
@@ -139,8 +140,10 @@ TEST_F(InstancePrincipalEndToEnd, AShortLivedTokenIsRenewedForALaterAttempt) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Instance created successfully, exiting periodic task...")
       << result.standardError;
-  EXPECT_EQ(requestsOf("Federation").size(), 2u);
-  EXPECT_EQ(requestsOf("Metadata").size(), 8u);
+  const json listings = requestsOf("ListInstances");
+  ASSERT_EQ(listings.size(), 2u) << "one census per attempt";
+  EXPECT_NE(listings[0]["signature"]["key_id"], listings[1]["signature"]["key_id"]);
+  EXPECT_GE(requestsOf("Federation").size(), 2u);
   expectEverySignatureValid();
 }
 

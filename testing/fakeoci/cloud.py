@@ -124,6 +124,14 @@ def _content_type(headers, value):
     return [(name, value if name == "Content-Type" else old) for name, old in headers]
 
 
+def _request_time(request):
+    """The request's Date as seconds since 1970, or None when it has none that reads."""
+    try:
+        return email.utils.parsedate_to_datetime(request.header("date")).timestamp()
+    except (TypeError, ValueError):
+        return None
+
+
 def _now_rfc3339():
     now = datetime.datetime.now(datetime.timezone.utc)
     return now.strftime("%Y-%m-%dT%H:%M:%S.") + "%03dZ" % (now.microsecond // 1000)
@@ -291,8 +299,11 @@ class Cloud:
             principal = scenario.instance_principal
             tenancy, lifetime = ((principal.tenancy, principal.token_lifetime) if principal else
                                  (DEFAULT_TENANCY, DEFAULT_TOKEN_LIFETIME))
+            issued_at = None
+            if principal and principal.token_clock == "request":
+                issued_at = _request_time(request)
             token = context.tokens.make(self.instance_cas().intermediate_key, context.session_key,
-                                         tenancy, lifetime)
+                                         tenancy, lifetime, issued_at)
             return _json({"token": token}), []
         query = urllib.parse.parse_qs(request.query, keep_blank_values=True)
         if operation == "ListAvailabilityDomains":

@@ -158,9 +158,10 @@ class Tokens:
         self._lock = threading.Lock()
         self._known = {}  # token: (session public key, tenancy, exp)
 
-    def make(self, signing_key, session_key, tenancy, lifetime):
-        """A new JWT signed with `signing_key`, valid for `lifetime` seconds from now."""
-        iat = int(time.time())
+    def make(self, signing_key, session_key, tenancy, lifetime, issued_at=None):
+        """A new JWT signed with `signing_key`, valid for `lifetime` seconds from `issued_at`
+        (seconds since 1970; now when None)."""
+        iat = int(time.time() if issued_at is None else issued_at)
         header = {"alg": "RS256", "typ": "JWT", "kid": "asw"}
         payload = {"iss": "authService.oracle.com", "sub": INSTANCE_ID, "tenant": tenancy,
                    "ptype": "instance", "ttype": "x509", "jti": str(uuid.uuid4()),

@@ -7,6 +7,7 @@ import datetime
 import email.utils
 import hashlib
 import json
+import time
 import os
 import sys
 import unittest
@@ -52,10 +53,10 @@ def metadata_text(path):
     return reply.body
 
 
-def signed(key, key_id, host, method, target, body=b"", extra=()):
-    """A request signed as OCI's signature version 1 wants; `extra` headers are signed right
-    after host."""
-    headers = [("date", email.utils.formatdate(usegmt=True))] + list(extra)
+def signed(key, key_id, host, method, target, body=b"", extra=(), when=None):
+    """A request signed as OCI's signature version 1 wants, dated `when` (seconds since 1970,
+    now when None); `extra` headers are signed right after host."""
+    headers = [("date", email.utils.formatdate(when, usegmt=True))] + list(extra)
     names = ["date", "(request-target)", "host"] + [name for name, _ in extra]
     if method == "POST":
         headers += [("content-length", str(len(body))), ("content-type", "application/json"),
@@ -107,11 +108,11 @@ class Instance:
         body.update(changes)
         return {name: value for name, value in body.items() if value is not None}
 
-    def federate(self, body=None, key=None, key_id=None, raw=None):
+    def federate(self, body=None, key=None, key_id=None, raw=None, when=None):
         """(status, answer body, recorded verdict) of one federation request."""
         raw = raw if raw is not None else json.dumps(body or self.body()).encode()
         reply, operation, verdict = CLOUD.answer(signed(
-            key or self.key, key_id or self.key_id(), AUTH, "POST", "/v1/x509", raw))
+            key or self.key, key_id or self.key_id(), AUTH, "POST", "/v1/x509", raw, when=when))
         assert operation == "Federation"
         return reply.status, json.loads(reply.body) if reply.body else None, verdict
 
@@ -351,6 +352,14 @@ class TokenLifeTest(unittest.TestCase):
         self.assertEqual(before.federate()[0], 401)
         payload = jwt_part(after.token(), 1)
         self.assertEqual(payload["exp"] - payload["iat"], -60)
+
+    def test_tokens_can_live_by_the_requests_clock(self):
+        ahead = int(time.time()) + 86400
+        for clock, iat in (("fake", int(time.time())), ("request", ahead)):
+            load(tenancy=TENANCY, token_lifetime=120, token_clock=clock)
+            payload = jwt_part(Instance().token(when=ahead), 1)
+            self.assertLessEqual(abs(payload["iat"] - iat), 2, clock)
+            self.assertEqual(payload["exp"] - payload["iat"], 120)
 
 
 class InstancePrincipalScenarioTest(unittest.TestCase):

@@ -144,8 +144,8 @@ class InstancePrincipal:
     and the security tokens of the federation endpoint."""
 
     def __init__(self, obj, where="instance_principal"):
-        _only(obj, ("tenancy", "region", "v1_only", "tenant_in", "token_lifetime", "obo_token"),
-              where)
+        _only(obj, ("tenancy", "region", "v1_only", "tenant_in", "token_lifetime", "token_clock",
+                    "obo_token"), where)
         self.tenancy = _expect(obj.get("tenancy", DEFAULT_TENANCY), (str,), where + ".tenancy",
                                "a text")
         self.region = _expect(obj.get("region", "iad"), (str,), where + ".region", "a text")
@@ -156,6 +156,9 @@ class InstancePrincipal:
             _fail(where + ".tenant_in", 'must be "OU" or "O"')
         self.token_lifetime = _expect(obj.get("token_lifetime", DEFAULT_TOKEN_LIFETIME), (int,),
                                       where + ".token_lifetime", "an integer number of seconds")
+        self.token_clock = obj.get("token_clock", "fake")
+        if self.token_clock not in ("fake", "request"):
+            _fail(where + ".token_clock", 'must be "fake" or "request"')
         self.obo_token = _expect(obj.get("obo_token"), (str, type(None)), where + ".obo_token",
                                  "a text or null")
 
