@@ -62,7 +62,8 @@ def report(port):
         print("demo:   %s%s -> %s%s" % (r["operation"], where, r["status"], verdict))
     print("demo: the ntfy server received %d notification(s):" % len(notes))
     for r in notes:
-        print("demo:   POST https://%s%s" % (r["host"], r["path"]))
+        scheme = "https" if r["tls"] else "http"
+        print("demo:   POST %s://%s%s (topic %s)" % (scheme, r["host"], r["path"], r["path"][1:]))
         for name in NTFY_HEADERS:
             value = _header(r, name)
             if value is not None:

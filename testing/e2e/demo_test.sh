@@ -62,7 +62,7 @@ expect default \
   " Trying domain:  ${ad}1" " Domain out of capacity:  ${ad}1" " Trying domain:  ${ad}2" \
   " Instance created" " NTFY notification sent successfully" \
   "demo:   LaunchInstance in ${ad}1 -> 500" "demo:   LaunchInstance in ${ad}2 -> 200" \
-  "demo:   POST https://ntfy.example.test/oci-launcher-demo" "demo:   Tags: cloud,oci,success" \
+  "demo:   POST https://ntfy.example.test/oci-launcher-demo (topic oci-launcher-demo)" "demo:   Tags: cloud,oci,success" \
   "demo:   Priority: 4" "demo:   | ## ✅ OCI Instance Created Successfully!" \
   "demo:   | - Memory: 24.0 GB" "demo: done:"
 
