@@ -1,0 +1,87 @@
+"""scripts/demo's side of the fake cloud's control API (testing/fakeoci/README.md).
+
+  fake_cloud.py load PORT SCENARIO KEY_ID PUBLIC_KEY_PEM
+      loads SCENARIO with the demo's key as the one whose signatures verify
+  fake_cloud.py report PORT
+      prints what reached the fake cloud: each cloud call with its answer, then every ntfy
+      notification (address, the headers ntfy acts on, the message); exits 1 when there was
+      no notification
+
+The control API is plain HTTP on the fake's own port and must never go through a proxy the
+user may have set, so the opener has no proxy handler.
+"""
+
+import json
+import sys
+import urllib.request
+
+# The headers of a notification that change what ntfy shows, in the order printed.
+NTFY_HEADERS = ("Title", "Tags", "Priority", "Markdown", "Authorization")
+
+_opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+
+
+def _call(port, method, path, body=None):
+    request = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), data=body,
+                                     method=method)
+    with _opener.open(request, timeout=10) as answer:
+        return answer.read()
+
+
+def load(port, scenario_path, key_id, public_key_path):
+    with open(scenario_path, encoding="utf-8") as f:
+        scenario = json.load(f)
+    with open(public_key_path, encoding="ascii") as f:
+        scenario["keys"] = {key_id: f.read()}
+    _call(port, "PUT", "/_fake/scenario", json.dumps(scenario).encode())
+
+
+def _header(record, name):
+    for key, value in record["headers"]:
+        if key.lower() == name.lower():
+            return value
+    return None
+
+
+def _shown(name, value):
+    if name == "Authorization" and value.startswith("Bearer "):
+        return "Bearer " + value[7:11] + "…"  # enough to recognise the token, not to use it
+    return value
+
+
+def report(port):
+    records = json.loads(_call(port, "GET", "/_fake/requests"))
+    calls = [r for r in records if r["operation"] not in (None, "ntfy")]
+    notes = [r for r in records if r["operation"] == "ntfy"]
+    print("demo: the fake cloud answered %d call(s):" % len(calls))
+    for r in calls:
+        where = ""
+        if r["operation"] == "LaunchInstance":
+            where = " in " + json.loads(r["body"]).get("availabilityDomain", "?")
+        verdict = "" if r["signature"]["valid"] else " (signature refused)"
+        print("demo:   %s%s -> %s%s" % (r["operation"], where, r["status"], verdict))
+    print("demo: the ntfy server received %d notification(s):" % len(notes))
+    for r in notes:
+        scheme = "https" if r["tls"] else "http"
+        print("demo:   POST %s://%s%s (topic %s)" % (scheme, r["host"], r["path"], r["path"][1:]))
+        for name in NTFY_HEADERS:
+            value = _header(r, name)
+            if value is not None:
+                print("demo:   %s: %s" % (name, _shown(name, value)))
+        for line in r["body"].split("\n"):
+            print("demo:   | " + line)
+    return 0 if notes else 1
+
+
+def main(argv):
+    if len(argv) == 6 and argv[1] == "load":
+        load(int(argv[2]), argv[3], argv[4], argv[5])
+        return 0
+    if len(argv) == 3 and argv[1] == "report":
+        return report(int(argv[2]))
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# scripts/demo with an already built binary (OCI_LAUNCHER_BINARY, so nothing is installed or
+# built): both of its scenarios reach "Instance created" and print the notification, a program
+# that creates nothing makes the demo fail, and every run leaves neither its temporary folder
+# nor its fake cloud behind. The binary runs under libfaketime at 20 times speed, so the pauses
+# and the one-minute period of the periodic scenario pass quickly.
+# Usage: demo_test.sh path/to/oci-launcher
+set -u
+bin=$(realpath "$1")
+demo=$(cd "$(dirname "$0")/../.." && pwd)/scripts/demo
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The demo runs the program with a clean environment, so the wrapper carries what the program
+# needs under libfaketime (and a sanitizer build's options) itself.
+cat >"$work/fast-launcher" <<EOF
+#!/bin/sh
+export ASAN_OPTIONS='${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0'
+export UBSAN_OPTIONS='${UBSAN_OPTIONS-}'
+exec /usr/bin/faketime -f '+0 x20' '$bin' "\$@"
+EOF
+printf '#!/bin/sh\nexit 0\n' >"$work/does-nothing"
+chmod +x "$work/fast-launcher" "$work/does-nothing"
+
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+
+# run_demo NAME BINARY [ARGUMENT]: runs the demo with its temporary folders under $work/NAME;
+# sets $out (standard output and error) and $status.
+run_demo() {
+  local name=$1 binary=$2
+  shift 2
+  mkdir -p "$work/$name"
+  out=$(TMPDIR="$work/$name" OCI_LAUNCHER_BINARY="$binary" "$demo" "$@" 2>&1 </dev/null)
+  status=$?
+  if [[ -n $(ls -A "$work/$name") ]]; then fail "$name: the temporary folder was left behind"; fi
+  # Matching is all this does; the demo's fake cloud had --ca-dir under $work/$name.
+  if pgrep -f -- "--ca-dir $work/$name/" >/dev/null; then fail "$name: the fake cloud still runs"; fi
+}
+
+# expect NAME LINE...: every LINE appears in $out as a whole line, in this order.
+expect() {
+  local name=$1 line rest=$out
+  shift
+  for line in "$@"; do
+    if [[ $rest != *"$line"* ]]; then
+      fail "$name: missing, or out of order: $line"
+      printf '%s\n' "$out"
+      return
+    fi
+    rest=${rest#*"$line"}
+  done
+}
+
+ad=Demo:EU-FRANKFURT-1-AD-
+run_demo default "$work/fast-launcher"
+[[ $status == 0 ]] || fail "default: status $status"
+expect default \
+  " Trying domain:  ${ad}1" " Domain out of capacity:  ${ad}1" " Trying domain:  ${ad}2" \
+  " Instance created" " NTFY notification sent successfully" \
+  "demo:   LaunchInstance in ${ad}1 -> 500" "demo:   LaunchInstance in ${ad}2 -> 200" \
+  "demo:   POST https://ntfy.example.test/oci-launcher-demo (topic oci-launcher-demo)" "demo:   Tags: cloud,oci,success" \
+  "demo:   Priority: 4" "demo:   | ## ✅ OCI Instance Created Successfully!" \
+  "demo:   | - Memory: 24.0 GB" "demo: done:"
+
+run_demo full "$work/fast-launcher" full
+[[ $status == 0 ]] || fail "full: status $status"
+expect full \
+  " Starting script with 1 minutes delay." " Domain out of capacity:  ${ad}2" \
+  " Failed to create instance" "demo: capacity freed in ${ad}1" " Trying domain:  ${ad}1" \
+  " Instance created" " Instance created successfully, exiting periodic task..." \
+  "demo:   | ## ❌ OCI Instance Creation Failed" "demo:   | ## ✅ OCI Instance Created Successfully!" \
+  "demo: done:"
+
+run_demo creates-nothing "$work/does-nothing"
+[[ $status == 1 ]] || fail "creates-nothing: status $status, not 1"
+expect creates-nothing "demo: the ntfy server received 0 notification(s):" \
+  "demo: the demo did not go as planned"
+
+run_demo wrong-argument "$work/fast-launcher" fulll
+[[ $status == 2 ]] || fail "wrong-argument: status $status, not 2"
+expect wrong-argument 'demo: unknown argument "fulll"' "scripts/demo full"
+
+[[ $failures == 0 ]] && echo "demo: all cases passed"
+exit $((failures > 0))
