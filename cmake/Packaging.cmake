@@ -1,0 +1,54 @@
+# Where `cmake --install` puts the program and what comes with it, and the Debian package that
+# `cpack -G DEB` makes of the same files (see docs/install.md).
+include(GNUInstallDirs)
+
+install(TARGETS oci-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/oci-launcher.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Not CMAKE_INSTALL_LIBDIR: on Debian that is lib/<multiarch triplet>, where systemd looks for
+# no units.
+install(FILES packaging/oci-launcher.service DESTINATION lib/systemd/system)
+install(FILES .env.example DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME env.example)
+install(FILES docs/install.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(OCIL_PACKAGE_MAINTAINER "oci-launcher developers <maintainers@oci-launcher.invalid>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+# Values reach CPackConfig.cmake escaped, quotes in the description included.
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME oci-launcher)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${OCIL_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "launches an OCI compute instance once capacity frees up")
+# CPack puts the summary first and indents the rest as Debian's control files want it.
+set(CPACK_PACKAGE_DESCRIPTION
+    "oci-launcher gets one Oracle Cloud Infrastructure compute instance when the
+cloud keeps answering \"Out of host capacity\": it walks the availability
+domains of a region, launches on the first that has room, never exceeds the
+number of instances allowed, and retries on a fixed period. It can post the
+outcome to an ntfy topic.
+
+The package includes a systemd service that runs it as its own system user.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OCIL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries' packages (libc6, libcurl4, libssl3, libstdc++6, ...) from
+# dpkg-shlibdeps; adduser for the maintainer scripts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+# The system's certificate store, which HTTPS needs unless OCI_DEFAULT_CERTS_PATH names one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
+# No conffiles: the unit is overridden with drop-ins in /etc, and the settings live in the
+# service's own folder, which the package does not ship.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
