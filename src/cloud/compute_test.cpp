@@ -7,7 +7,7 @@
 
 #include "cloud/instance_principals.h"
 #include "cloud/launch_details.h"
-#include "support/fake_credentials.h"
+#include "support/fake_cloud_context.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"
 #include "support/local_zone.h"
@@ -23,37 +23,15 @@ constexpr std::string_view kFirstPageQuery =
 constexpr std::string_view kCapacity =
     R"({"code":"InternalError","message":"Out of host capacity."})";
 
-class ComputeTest : public ::testing::Test {
+class ComputeTest : public ::testing::Test, protected testing::FakeCloudContext {
  protected:
-  std::unique_ptr<ServiceClient> client() {
-    auto made = ServiceClient::create(Service::kCompute, credentials, context);
-    EXPECT_TRUE(made.has_value()) << made.error().message();
-    return made ? std::move(*made) : nullptr;
-  }
+  std::unique_ptr<ServiceClient> client() { return makeClient(Service::kCompute); }
 
   Result<std::vector<Instance>> list() { return ListInstances(*client(), "ocid1.tenancy.oc1..t"); }
 
   LaunchOutcome launch(const Config& cfg) {
     return createInstance(*client(), cfg, "AD-1", clock, random);
   }
-
-  std::vector<std::string> sentHeader(std::string_view name) const {
-    std::vector<std::string> values;
-    for (const auto& r : transport.requests)
-      values.emplace_back(findHeader(r.headers, name).value_or(""));
-    return values;
-  }
-
-  testing::FakeCredentials credentials;
-  testing::FakeEnvironment environment;
-  testing::ScriptedTransport transport;
-  testing::FakeClock clock;
-  testing::FakeSleeper sleeper{clock};
-  testing::FakeRandom random;
-  RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
-  InstancePrincipalSession instancePrincipals;
-  CloudContext context{transport, regions, environment,        clock,
-                       sleeper,   random,  instancePrincipals, nullptr};
 };
 
 Config settings() {

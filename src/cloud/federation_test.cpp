@@ -5,7 +5,7 @@
 
 #include "cloud/instance_certificate.h"
 #include "cloud/instance_principals.h"
-#include "support/fake_environment.h"
+#include "support/fake_cloud_context.h"
 #include "support/fake_instance.h"
 #include "support/fakes.h"
 #include "support/signature_check.h"
@@ -15,7 +15,7 @@ namespace {
 
 using testing::FakeInstance;
 
-class FederationTest : public ::testing::Test {
+class FederationTest : public ::testing::Test, protected testing::FakeCloudContext {
  protected:
   FederationRequest request() {
     return {"iad", "ocid1.tenancy.oc1..t", leafDer, leafKey, "intermediate", "session-public"};
@@ -24,15 +24,6 @@ class FederationTest : public ::testing::Test {
   FakeInstance instance;
   std::string leafDer = testing::pemBytes(instance.leafPem);
   PrivateKey leafKey = *parsePrivateKey(instance.keyPem, std::nullopt);
-  testing::FakeEnvironment environment;
-  testing::ScriptedTransport transport;
-  testing::FakeClock clock;
-  testing::FakeSleeper sleeper{clock};
-  testing::FakeRandom random;
-  RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
-  InstancePrincipalSession instancePrincipals;
-  CloudContext context{transport, regions, environment,        clock,
-                       sleeper,   random,  instancePrincipals, nullptr};
 };
 
 TEST_F(FederationTest, SessionKeysAreFreshRsa2048Pairs) {

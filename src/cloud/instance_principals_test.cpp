@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/instance_certificate.h"
-#include "support/fake_environment.h"
+#include "support/fake_cloud_context.h"
 #include "support/fake_instance.h"
 #include "support/fakes.h"
 #include "support/signature_check.h"
@@ -17,7 +17,7 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 using testing::FakeInstance;
 
-class InstancePrincipalsTest : public ::testing::Test {
+class InstancePrincipalsTest : public ::testing::Test, protected testing::FakeCloudContext {
  protected:
   // Scripts one whole renewal: the metadata read and a token living `life` from now.
   void scriptRenewal(minutes life, std::string_view id) {
@@ -40,14 +40,7 @@ class InstancePrincipalsTest : public ::testing::Test {
   }
 
   FakeInstance instance;
-  testing::FakeEnvironment environment;
-  testing::ScriptedTransport transport;
-  testing::FakeClock clock;
-  testing::FakeSleeper sleeper{clock};
-  testing::FakeRandom random;
-  RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
-  InstancePrincipalSession session;
-  CloudContext context{transport, regions, environment, clock, sleeper, random, session, nullptr};
+  InstancePrincipalSession& session = instancePrincipals;
 };
 
 TEST_F(InstancePrincipalsTest, ObtainsOnceThenSignsWithTheSessionKey) {
@@ -59,9 +52,9 @@ TEST_F(InstancePrincipalsTest, ObtainsOnceThenSignsWithTheSessionKey) {
   EXPECT_EQ(currentToken(), "ST$" + FakeInstance::token(clock.wallNow() + minutes(20), "first"));
   EXPECT_TRUE(sessionKeyWasFederated());
 
-  const InstancePrincipalCredentials credentials(session, context);
-  EXPECT_TRUE(checkCredentials(credentials));
-  EXPECT_EQ(credentials.region(), "iad");
+  const InstancePrincipalCredentials principals(session, context);
+  EXPECT_TRUE(checkCredentials(principals));
+  EXPECT_EQ(principals.region(), "iad");
   EXPECT_EQ(transport.requests.size(), 5u) << "a fresh token is used as it is";
 }
 
@@ -107,8 +100,8 @@ TEST_F(InstancePrincipalsTest, AFailedEarlyRenewalKeepsTheTokenUntilItExpires) {
 
   clock.advance(minutes(4));
   transport.refuse("Connection refused");
-  const InstancePrincipalCredentials credentials(session, context);
-  const auto keyID = credentials.keyID();
+  const InstancePrincipalCredentials principals(session, context);
+  const auto keyID = principals.keyID();
   ASSERT_FALSE(keyID);
   EXPECT_EQ(keyID.error().message(),
             "can not renew the instance-principal security token: can not read "

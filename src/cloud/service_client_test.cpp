@@ -7,7 +7,7 @@
 #include "cloud/identity.h"
 #include "cloud/instance_principals.h"
 #include "config/settings_credentials.h"
-#include "support/fake_credentials.h"
+#include "support/fake_cloud_context.h"
 #include "support/fake_environment.h"
 #include "support/fake_instance.h"
 #include "support/fakes.h"
@@ -25,31 +25,9 @@ using std::chrono::seconds;
 constexpr std::string_view kServerError =
     R"({"code":"InternalError","message":"Something broke."})";
 
-class ServiceClientTest : public ::testing::Test {
+class ServiceClientTest : public ::testing::Test, protected testing::FakeCloudContext {
  protected:
-  std::unique_ptr<ServiceClient> client(Service service) {
-    auto made = ServiceClient::create(service, credentials, context);
-    EXPECT_TRUE(made.has_value()) << made.error().message();
-    return made ? std::move(*made) : nullptr;
-  }
-
-  std::vector<std::string> sentHeader(std::string_view name) const {
-    std::vector<std::string> values;
-    for (const auto& r : transport.requests)
-      values.emplace_back(findHeader(r.headers, name).value_or(""));
-    return values;
-  }
-
-  testing::FakeCredentials credentials;
-  testing::FakeEnvironment environment;
-  testing::ScriptedTransport transport;
-  testing::FakeClock clock;
-  testing::FakeSleeper sleeper{clock};
-  testing::FakeRandom random;
-  RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
-  InstancePrincipalSession instancePrincipals;
-  CloudContext context{transport, regions, environment,        clock,
-                       sleeper,   random,  instancePrincipals, nullptr};
+  std::unique_ptr<ServiceClient> client(Service service) { return makeClient(service); }
 };
 
 TEST_F(ServiceClientTest, BuildingChecksTheCredentialsAndFindsTheRegionalHost) {
