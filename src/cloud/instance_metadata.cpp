@@ -31,12 +31,26 @@ Error failure(const HttpRequest& request,
   return Error(format(kMetadataReadFailed, {request.url, answer->statusText}));
 }
 
-Result<std::string> get(HttpTransport& transport, std::string_view path, MetadataVersion& version) {
-  HttpRequest request = metadataRequest(path, version);
+std::expected<HttpResponse, TransportError> send(HttpTransport& transport,
+                                                 const HttpRequest& request, Logger* debugLog) {
   auto answer = transport.send(request);
+  if (debugLog != nullptr) {
+    if (answer) {
+      debugLog->printf(kMetadataAnsweredLogLine, {request.method, request.url, answer->statusText});
+    } else {
+      debugLog->printf(kMetadataNoAnswerLogLine, {request.method, request.url, answer.error()});
+    }
+  }
+  return answer;
+}
+
+Result<std::string> get(HttpTransport& transport, std::string_view path, MetadataVersion& version,
+                        Logger* debugLog) {
+  HttpRequest request = metadataRequest(path, version);
+  auto answer = send(transport, request, debugLog);
   if (answer && !succeeded(*answer) && !answer->bodyError && version == MetadataVersion::kUnknown) {
     request = metadataRequest(path, MetadataVersion::kV1);
-    answer = transport.send(request);
+    answer = send(transport, request, debugLog);
     if (answer && succeeded(*answer)) version = MetadataVersion::kV1;
   } else if (answer && succeeded(*answer) && version == MetadataVersion::kUnknown) {
     version = MetadataVersion::kV2;
@@ -54,9 +68,10 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-Result<InstanceIdentity> readInstanceIdentity(HttpTransport& transport, MetadataVersion& version) {
+Result<InstanceIdentity> readInstanceIdentity(HttpTransport& transport, MetadataVersion& version,
+                                              Logger* debugLog) {
   InstanceIdentity identity;
-  auto region = get(transport, "instance/region", version);
+  auto region = get(transport, "instance/region", version, debugLog);
   if (!region) return fail(region.error());
   identity.region = trimmed(std::move(*region));
   if (identity.region.empty()) return fail(std::string(kMetadataEmptyRegion));
@@ -67,7 +82,7 @@ Result<InstanceIdentity> readInstanceIdentity(HttpTransport& transport, Metadata
       {"identity/intermediate.pem", &identity.intermediateCertificatePem},
   };
   for (const auto& [path, target] : documents) {
-    auto text = get(transport, path, version);
+    auto text = get(transport, path, version, debugLog);
     if (!text) return fail(text.error());
     *target = std::move(*text);
   }

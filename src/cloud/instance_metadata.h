@@ -10,7 +10,9 @@
 // take at most kMetadataTimeout, so a machine that is not an OCI instance fails in seconds.
 //
 // The requests go through the process's transport, so a proxy named for plain HTTP
-// (http_proxy, with no_proxy) is used as for any other request.
+// (http_proxy, with no_proxy) is used as for any other request. With a debug log, each request
+// writes one line: method, URL and the status (or the transport's error); never a body, which
+// holds the instance's private key.
 #pragma once
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/logger.h"
 #include "cloud/http.h"
 
 namespace oci {
@@ -27,6 +30,8 @@ inline constexpr std::chrono::seconds kMetadataTimeout{10};
 // "can not read <URL> from the instance metadata service: <status text or transport error>"
 inline constexpr std::string_view kMetadataReadFailed =
     "can not read %s from the instance metadata service: %v";
+inline constexpr std::string_view kMetadataAnsweredLogLine = "%s %s: %s";
+inline constexpr std::string_view kMetadataNoAnswerLogLine = "%s %s: no answer: %v";
 inline constexpr std::string_view kMetadataEmptyRegion =
     "the instance metadata service gave an empty region";
 
@@ -40,7 +45,8 @@ struct InstanceIdentity {
 };
 
 // Four GETs: instance/region, identity/cert.pem, identity/key.pem, identity/intermediate.pem.
-// `version` is what earlier reads learnt, updated by this one.
-Result<InstanceIdentity> readInstanceIdentity(HttpTransport& transport, MetadataVersion& version);
+// `version` is what earlier reads learnt, updated by this one. `debugLog` may be null.
+Result<InstanceIdentity> readInstanceIdentity(HttpTransport& transport, MetadataVersion& version,
+                                              Logger* debugLog);
 
 }  // namespace oci

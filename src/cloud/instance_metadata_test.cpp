@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_instance.h"
+#include "support/fakes.h"
 #include "support/scripted_transport.h"
 
 namespace oci {
@@ -30,7 +31,7 @@ TEST(InstanceMetadataTest, ReadsRegionAndCertificatesFromVersion2) {
   instance.answerMetadata(transport);
   MetadataVersion version = MetadataVersion::kUnknown;
 
-  const auto identity = readInstanceIdentity(transport, version);
+  const auto identity = readInstanceIdentity(transport, version, nullptr);
   ASSERT_TRUE(identity) << identity.error().message();
   EXPECT_EQ(identity->region, "iad");
   EXPECT_EQ(identity->leafCertificatePem, instance.leafPem);
@@ -51,11 +52,19 @@ TEST(InstanceMetadataTest, AnOldInstanceIsAskedOnVersion1FromThenOn) {
   transport.answer(404, "Not Found");
   instance.answerMetadata(transport);
   MetadataVersion version = MetadataVersion::kUnknown;
-  ASSERT_TRUE(readInstanceIdentity(transport, version));
+  testing::FakeClock clock;
+  testing::CapturingSink sink;
+  Logger debugLog(clock, sink);
+  ASSERT_TRUE(readInstanceIdentity(transport, version, &debugLog));
   EXPECT_EQ(version, MetadataVersion::kV1);
+  ASSERT_EQ(sink.writes.size(), 5u);
+  EXPECT_EQ(sink.writes[0].substr(20),
+            "GET http://169.254.169.254/opc/v2/instance/region: 404 Not Found\n");
+  EXPECT_EQ(sink.writes[3].substr(20),
+            "GET http://169.254.169.254/opc/v1/identity/key.pem: 200 OK\n");
 
   instance.answerMetadata(transport);
-  ASSERT_TRUE(readInstanceIdentity(transport, version));
+  ASSERT_TRUE(readInstanceIdentity(transport, version, nullptr));
   const std::vector<std::string> sent = urls(transport);
   ASSERT_EQ(sent.size(), 9u);
   EXPECT_EQ(sent[0], kV2Urls[0]);
@@ -108,7 +117,7 @@ TEST(InstanceMetadataTest, FailuresNameTheAddressAndWhatCameBack) {
     ScriptedTransport transport;
     c.script(transport);
     MetadataVersion version = c.known;
-    const auto identity = readInstanceIdentity(transport, version);
+    const auto identity = readInstanceIdentity(transport, version, nullptr);
     ASSERT_FALSE(identity) << c.name;
     EXPECT_EQ(identity.error().message(), c.message) << c.name;
     EXPECT_EQ(transport.requests.size(), c.requests) << c.name;

@@ -29,7 +29,7 @@ Status InstancePrincipalSession::ensureFresh(const CloudContext& context) {
 
 Result<InstancePrincipalSession::Held> InstancePrincipalSession::obtain(
     const CloudContext& context) {
-  auto identity = readInstanceIdentity(context.transport, metadataVersion_);
+  auto identity = readInstanceIdentity(context.transport, metadataVersion_, context.debugLog);
   if (!identity) return fail(identity.error());
   auto leaf = readCertificate(identity->leafCertificatePem, "the leaf certificate");
   if (!leaf) return fail(leaf.error());
