@@ -1,36 +1,14 @@
 #include "base/logger.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <ctime>
 
 #include "support/fakes.h"
+#include "support/local_zone.h"
 
 namespace oci {
 namespace {
 
-// Pins the local time zone for one test and puts the old one back.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) {
-    if (const char* old = getenv("TZ")) saved_ = old, hadZone_ = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (hadZone_) {
-      setenv("TZ", saved_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string saved_;
-  bool hadZone_ = false;
-};
+using testing::LocalZone;
 
 TEST(Logger, PrefixesLocalDateAndTimeAndEndsEveryLine) {
   const LocalZone zone("UTC0");
