@@ -2,12 +2,10 @@
 
 #include <limits>
 
+#include "base/ascii.h"
+
 namespace oci {
 namespace {
-
-char lower(char c) {
-  return static_cast<char>(c | ('x' - 'X'));
-}
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -20,7 +18,7 @@ bool underscoresAllowed(std::string_view text) {
   size_t i = 0;
   bool hex = false;
   if (text.size() >= 2 && text[0] == '0') {
-    const char p = lower(text[1]);
+    const char p = asciiLower(text[1]);
     if (p == 'b' || p == 'o' || p == 'x') {
       i = 2;
       saw = kDigit;  // the prefix counts as a digit here
@@ -29,7 +27,7 @@ bool underscoresAllowed(std::string_view text) {
   }
   for (; i < text.size(); ++i) {
     const char c = text[i];
-    if (isDigit(c) || (hex && lower(c) >= 'a' && lower(c) <= 'f')) {
+    if (isDigit(c) || (hex && asciiLower(c) >= 'a' && asciiLower(c) <= 'f')) {
       saw = kDigit;
     } else if (c == '_') {
       if (saw != kDigit) return false;
@@ -47,7 +45,7 @@ std::expected<uint64_t, LiteralError> parseUnsigned(std::string_view text) {
   const std::string_view whole = text;
   unsigned base = 10;
   if (text[0] == '0') {
-    const char p = text.size() >= 3 ? lower(text[1]) : '\0';
+    const char p = text.size() >= 3 ? asciiLower(text[1]) : '\0';
     base = p == 'x' ? 16 : p == 'b' ? 2 : 8;
     text.remove_prefix(p == 'x' || p == 'b' || p == 'o' ? 2 : 1);
   }
@@ -62,8 +60,8 @@ std::expected<uint64_t, LiteralError> parseUnsigned(std::string_view text) {
       continue;
     } else if (isDigit(c)) {
       digit = static_cast<unsigned>(c - '0');
-    } else if (lower(c) >= 'a' && lower(c) <= 'z') {
-      digit = static_cast<unsigned>(lower(c) - 'a' + 10);
+    } else if (asciiLower(c) >= 'a' && asciiLower(c) <= 'z') {
+      digit = static_cast<unsigned>(asciiLower(c) - 'a' + 10);
     } else {
       return std::unexpected(LiteralError::kSyntax);
     }

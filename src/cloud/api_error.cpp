@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "base/format.h"
 #include "cloud/json_body.h"
 
@@ -55,10 +56,7 @@ bool isErrorStatus(int statusCode) {
 }
 
 std::string troubleshootingLink(int statusCode, std::string_view code) {
-  std::string lower(code);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return format(kTroubleshootingLink, {statusCode, statusCode, lower});
+  return format(kTroubleshootingLink, {statusCode, statusCode, asciiLower(code)});
 }
 
 ApiError makeApiError(const HttpResponse& response, ApiErrorContext context) {

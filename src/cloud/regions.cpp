@@ -4,6 +4,8 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
+
 namespace oci {
 namespace {
 
@@ -17,12 +19,6 @@ struct KnownRegion {
 
 constexpr std::string_view kDefaultRealmVariable = "OCI_DEFAULT_REALM";
 constexpr std::string_view kMetadataVariable = "OCI_REGION_METADATA";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 const KnownRegion* builtIn(std::string_view lowerCase) {
   for (const KnownRegion& r : kRegions) {
@@ -48,7 +44,7 @@ std::optional<MetadataObject> readObject(const nlohmann::json& object) {
     if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
       return std::nullopt;
     }
-    *target = lower(it->get_ref<const std::string&>());
+    *target = asciiLower(it->get_ref<const std::string&>());
   }
   return m;
 }
@@ -74,7 +70,7 @@ std::optional<std::string> RegionDirectory::known(std::string_view lowerCase) co
 }
 
 std::string RegionDirectory::identify(std::string_view region) {
-  const std::string lowerCase = lower(region);
+  const std::string lowerCase = asciiLower(region);
   if (auto identifier = known(lowerCase)) return *identifier;
   if (!fileRead_) {
     fileRead_ = true;

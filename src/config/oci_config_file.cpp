@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "base/ascii.h"
 #include "base/format.h"
 
 namespace oci {
@@ -20,12 +21,6 @@ std::string_view trim(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 }  // namespace
@@ -56,7 +51,7 @@ Result<OciProfile> readOciProfile(std::string_view text, std::string_view name) 
       continue;
     }
     const size_t eq = line.find('=');
-    const std::string key = eq == line.npos ? std::string() : lower(trim(line.substr(0, eq)));
+    const std::string key = eq == line.npos ? std::string() : asciiLower(trim(line.substr(0, eq)));
     if (key.empty()) return fail(format(kNotAssignment, {lineNumber}));
     if (current == nullptr) return fail(format(kOutsideProfile, {lineNumber, key}));
     const auto [it, fresh] = current->values.try_emplace(key, trim(line.substr(eq + 1)));

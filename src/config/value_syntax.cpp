@@ -11,6 +11,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "base/ascii.h"
 #include "base/format.h"
 
 namespace oci {
@@ -44,18 +45,8 @@ bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isHexDigit(char c) {
-  return isDecimalDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f');
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-  return text.size() == lowerWord.size() &&
-         std::equal(text.begin(), text.end(), lowerWord.begin(),
-                    [](char a, char b) { return lower(a) == b; });
+  return isDecimalDigit(c) || (asciiLower(c) >= 'a' && asciiLower(c) <= 'f');
 }
 
 // Reads the run of digits at `pos`, copying the digits without their "_" to `plain`. A "_" must
@@ -91,7 +82,7 @@ std::optional<size_t> readDigits(std::string_view text, size_t& pos, bool hex, b
 bool scanFiniteFloat(std::string_view text, std::string& plain) {
   size_t pos = 0;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) plain += text[pos++];
-  const bool hex = text.size() >= pos + 2 && text[pos] == '0' && lower(text[pos + 1]) == 'x';
+  const bool hex = text.size() >= pos + 2 && text[pos] == '0' && asciiLower(text[pos + 1]) == 'x';
   if (hex) {
     plain += "0x";
     pos += 2;
@@ -108,7 +99,7 @@ bool scanFiniteFloat(std::string_view text, std::string& plain) {
   if (mantissaDigits == 0) return false;
 
   const char exponentMark = hex ? 'p' : 'e';
-  if (pos < text.size() && lower(text[pos]) == exponentMark) {
+  if (pos < text.size() && asciiLower(text[pos]) == exponentMark) {
     plain += exponentMark;
     ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) plain += text[pos++];
