@@ -12,6 +12,7 @@
 #include "support/fakes.h"
 #include "support/local_zone.h"
 #include "support/scripted_transport.h"
+#include "support/worked_example.h"
 
 namespace oci {
 namespace {
@@ -35,15 +36,7 @@ class ComputeTest : public ::testing::Test, protected testing::FakeCloudContext 
 };
 
 Config settings() {
-  Config cfg;
-  cfg.TenancyID = "tenancy-1";
-  cfg.SubnetID = "subnet-1";
-  cfg.ImageID = "image-1";
-  cfg.Shape = "shape-1";
-  cfg.OCPUS = 4;
-  cfg.MemoryInGbs = 24;
-  cfg.SSHPublicKey = "key-1";
-  return cfg;
+  return testing::workedExample();
 }
 
 TEST_F(ComputeTest, ListingFollowsNextPagesAndKeepsTheServiceOrder) {

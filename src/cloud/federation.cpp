@@ -23,13 +23,12 @@ class LeafKeyCredentials : public CredentialsProvider {
  public:
   explicit LeafKeyCredentials(const FederationRequest& request)
       : request_(request),
-        keyID_(request.tenancy + "/fed-x509-sha256/" + sha256Fingerprint(request.leafDer)) {}
+        fingerprint_(sha256Fingerprint(request.leafDer)),
+        keyID_(request.tenancy + "/fed-x509-sha256/" + fingerprint_) {}
 
   Result<std::string> tenancyID() const override { return request_.tenancy; }
   Result<std::string> userID() const override { return std::string(); }
-  Result<std::string> keyFingerprint() const override {
-    return sha256Fingerprint(request_.leafDer);
-  }
+  Result<std::string> keyFingerprint() const override { return fingerprint_; }
   Result<std::string> region() const override { return request_.region; }
   Result<std::string> keyID() const override { return keyID_; }
   Result<PrivateKey> privateKey() const override { return shareKey(request_.leafKey); }
@@ -39,6 +38,7 @@ class LeafKeyCredentials : public CredentialsProvider {
 
  private:
   const FederationRequest& request_;
+  std::string fingerprint_;
   std::string keyID_;
 };
 

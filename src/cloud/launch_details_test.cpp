@@ -5,21 +5,12 @@
 
 #include <cmath>
 
+#include "support/worked_example.h"
+
 namespace oci {
 namespace {
 
-Config workedExample() {
-  Config cfg;
-  cfg.TenancyID = "tenancy-1";
-  cfg.SubnetID = "subnet-1";
-  cfg.ImageID = "image-1";
-  cfg.Shape = "shape-1";
-  cfg.OCPUS = 4;
-  cfg.MemoryInGbs = 24;
-  cfg.SSHPublicKey = "key-1";
-  cfg.BootVolumeSizeInGbs = 100;
-  return cfg;
-}
+using testing::workedExample;
 
 constexpr std::string_view kCommonHead =
     R"({"agentConfig":{"isManagementDisabled":false,"isMonitoringDisabled":false,)"

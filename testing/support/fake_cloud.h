@@ -2,8 +2,8 @@
 //
 // The fake is a loopback HTTP proxy that ends CONNECT tunnels with TLS from its own test CA and
 // plays the Identity and Compute services, an ntfy server, and for instance principals an
-// instance's metadata service and the auth service's federation endpoint. Code under test reaches it only
-// as a user's proxy would be reached: ScopedProxy points the proxy variables at it, and
+// instance's metadata service and the auth service's federation endpoint. Code under test reaches
+// it only as a user's proxy would be reached: ScopedProxy points the proxy variables at it, and
 // OCI_DEFAULT_CERTS_PATH names caPemPath() or caDerPath(). The scenario format and the records
 // are described in testing/fakeoci/README.md.
 //
