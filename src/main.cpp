@@ -6,7 +6,7 @@
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
-#include "cloud/curl_transport.h"
+#include "http/curl_transport.h"
 #include "launcher/attempt.h"
 #include "launcher/live_steps.h"
 #include "launcher/process.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "cloud/environment_switch.h"
-#include "config/value_syntax.h"
+#include "settings/value_syntax.h"
 
 namespace oci {
 namespace {

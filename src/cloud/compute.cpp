@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/format.h"
-#include "cloud/json_body.h"
+#include "base/json_body.h"
 #include "cloud/launch_details.h"
 
 namespace oci {

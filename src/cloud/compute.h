@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "cloud/compute_results.h"
 #include "cloud/service_client.h"
-#include "config/config.h"
+#include "settings/config.h"
 
 namespace oci {
 

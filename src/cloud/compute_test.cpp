@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "cloud/instance_principals.h"
+#include "credentials/instance_principals.h"
 #include "cloud/launch_details.h"
 #include "support/fake_cloud_context.h"
 #include "support/fake_environment.h"

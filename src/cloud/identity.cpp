@@ -1,7 +1,7 @@
 #include "cloud/identity.h"
 
 #include "base/format.h"
-#include "cloud/json_body.h"
+#include "base/json_body.h"
 
 namespace oci {
 namespace {

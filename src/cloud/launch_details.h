@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "config/config.h"
+#include "settings/config.h"
 
 namespace oci {
 

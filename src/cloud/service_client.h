@@ -13,11 +13,11 @@
 #include <string>
 
 #include "cloud/circuit_breaker.h"
-#include "cloud/cloud_context.h"
-#include "cloud/regions.h"
+#include "oci/cloud_context.h"
+#include "oci/regions.h"
 #include "cloud/retry_schedule.h"
-#include "cloud/signed_call.h"
-#include "config/credentials.h"
+#include "oci/signed_call.h"
+#include "oci/credentials.h"
 
 namespace oci {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/identity.h"
-#include "cloud/instance_principals.h"
-#include "config/settings_credentials.h"
+#include "credentials/instance_principals.h"
+#include "credentials/settings_credentials.h"
 #include "support/fake_cloud_context.h"
 #include "support/fake_environment.h"
 #include "support/fake_instance.h"

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "cloud/compute_results.h"
-#include "config/config.h"
+#include "settings/config.h"
 
 namespace oci {
 

@@ -2,8 +2,8 @@
 
 #include "cloud/compute.h"
 #include "cloud/identity.h"
-#include "config/config_provider.h"
-#include "config/load_config.h"
+#include "credentials/config_provider.h"
+#include "settings/load_config.h"
 #include "launcher/census.h"
 #include "notify/outcome.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cloud/service_client.h"
-#include "config/credentials.h"
+#include "oci/credentials.h"
 #include "launcher/attempt_steps.h"
 #include "launcher/process.h"
 

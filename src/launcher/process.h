@@ -6,9 +6,9 @@
 #include "base/environment.h"
 #include "base/home_directory.h"
 #include "base/logger.h"
-#include "cloud/http.h"
-#include "cloud/instance_principals.h"
-#include "cloud/regions.h"
+#include "http/http.h"
+#include "credentials/instance_principals.h"
+#include "oci/regions.h"
 
 namespace oci {
 

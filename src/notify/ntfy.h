@@ -29,8 +29,8 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/logger.h"
-#include "cloud/http.h"
-#include "config/config.h"
+#include "http/http.h"
+#include "settings/config.h"
 
 namespace oci {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "cloud/http.h"
+#include "http/http.h"
 
 namespace oci {
 

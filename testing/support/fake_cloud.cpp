@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "cloud/curl_handle.h"
+#include "http/curl_handle.h"
 
 extern char** environ;
 

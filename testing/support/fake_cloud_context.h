@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cloud/cloud_context.h"
-#include "cloud/instance_principals.h"
-#include "cloud/regions.h"
+#include "oci/cloud_context.h"
+#include "credentials/instance_principals.h"
+#include "oci/regions.h"
 #include "cloud/service_client.h"
 #include "support/fake_credentials.h"
 #include "support/fake_environment.h"

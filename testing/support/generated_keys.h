@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/private_key.h"
+#include "keys/private_key.h"
 
 namespace oci::testing {
 

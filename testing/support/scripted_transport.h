@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cloud/http.h"
+#include "http/http.h"
 
 namespace oci::testing {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "base/openssl_handle.h"
-#include "cloud/http.h"
-#include "cloud/request_signer.h"
-#include "config/private_key.h"
+#include "http/http.h"
+#include "oci/request_signer.h"
+#include "keys/private_key.h"
 #include "support/generated_keys.h"
 #include "support/test_keys.h"
 

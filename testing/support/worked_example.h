@@ -2,7 +2,7 @@
 // launch call that sends it.
 #pragma once
 
-#include "config/config.h"
+#include "settings/config.h"
 
 namespace oci::testing {
 

@@ -1,0 +1,33 @@
+// The credentials of one attempt. The key file named by the settings (a leading "~" expanded)
+// is read; its failure ends the attempt. Credentials built from the settings and that file are
+// checked; when the check fails, the line
+//   "The config specified in .env is not valid, trying the default oci config"
+// is logged and the default credential chain is used instead, unchecked here (the clients check
+// it when they are built).
+#pragma once
+
+#include <memory>
+
+#include "base/logger.h"
+#include "settings/config.h"
+#include "credentials/credential_chain.h"
+
+namespace oci {
+
+inline constexpr std::string_view kFallbackLine =
+    "The config specified in .env is not valid, trying the default oci config";
+
+// Setting this variable (to anything but "", "0" or "false") makes the chain log why each of
+// its sources could not answer; it is silent otherwise.
+inline constexpr std::string_view kDiagnosticsVariable = "OCI_LAUNCHER_DEBUG";
+
+// Whether kDiagnosticsVariable asks for diagnostics.
+bool diagnosticsWanted(const Environment& environment);
+
+// Error: the read error, "open <path>: <reason>" (the path is empty when the setting is empty
+// or its "~" could not be expanded).
+Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& cfg,
+                                                                 CredentialSources sources,
+                                                                 Logger& logger);
+
+}  // namespace oci

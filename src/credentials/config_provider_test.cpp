@@ -1,0 +1,116 @@
+#include "credentials/config_provider.h"
+
+#include <gtest/gtest.h>
+
+#include "credentials/settings_credentials.h"
+#include "support/fake_environment.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
+#include "support/test_keys.h"
+
+namespace oci {
+namespace {
+
+class ConfigProviderTest : public ::testing::Test {
+ protected:
+  Config settings(std::string keyFile) {
+    Config cfg;
+    cfg.TenancyID = "ocid1.tenancy.oc1..t";
+    cfg.UserID = "ocid1.user.oc1..u";
+    cfg.Region = "eu-frankfurt-1";
+    cfg.KeyFingerprint = "aa:bb";
+    cfg.PrivateKeyFilename = std::move(keyFile);
+    return cfg;
+  }
+
+  Result<std::unique_ptr<CredentialsProvider>> build(const Config& cfg) {
+    return buildConfigProvider(cfg, {environment, home}, logger);
+  }
+
+  std::string log() const {
+    std::string text;
+    for (const auto& w : sink.writes) text += w.substr(20);
+    return text;
+  }
+
+  testing::TempDir dir;
+  testing::FakeEnvironment environment;
+  HomeDirectory home{[this] { return Result<std::string>(dir.path()); }};
+  testing::FakeClock clock;
+  testing::CapturingSink sink;
+  Logger logger{clock, sink};
+};
+
+TEST_F(ConfigProviderTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
+  struct Case {
+    std::string keyFile, error;
+  };
+  const Case cases[] = {
+      {"~/missing.pem", "open " + (dir / "missing.pem") + ": no such file or directory"},
+      {"", "open : no such file or directory"},
+      {dir.path(), "read " + dir.path() + ": is a directory"},
+  };
+  dir.write(".oci/config", "[DEFAULT]\ntenancy=t\n");  // never consulted
+  for (const auto& c : cases) {
+    const auto provider = build(settings(c.keyFile));
+    ASSERT_FALSE(provider.has_value()) << c.keyFile;
+    EXPECT_EQ(provider.error().message(), c.error);
+  }
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(ConfigProviderTest, TildeWithoutAUserLeavesTheEmptyPath) {
+  HomeDirectory unknown([] { return Result<std::string>(fail("user: unknown userid 9")); });
+  const auto provider = buildConfigProvider(settings("~/key.pem"), {environment, unknown}, logger);
+  ASSERT_FALSE(provider.has_value());
+  EXPECT_EQ(provider.error().message(), "open : no such file or directory");
+}
+
+TEST_F(ConfigProviderTest, GoodSettingsAreUsedAsTheyAre) {
+  dir.write("keys/api.pem", "notes before the key\n" + testing::rsaPkcs1Pem());
+  const auto provider = build(settings("~/keys/api.pem"));
+  ASSERT_TRUE(provider.has_value()) << provider.error().message();
+  EXPECT_NE(dynamic_cast<SettingsCredentials*>(provider->get()), nullptr);
+  EXPECT_EQ((*provider)->keyID().value(), "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb");
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(ConfigProviderTest, UnusableSettingsFallBackToTheChain) {
+  dir.write("encrypted.pem", testing::rsaLegacyEncryptedPem("pw"));
+  dir.write("ec.pem", testing::ecPkcs8Pem());
+  dir.write("good.pem", testing::rsaPkcs8Pem());
+  Config noTenancy = settings(dir / "good.pem");
+  noTenancy.TenancyID.clear();
+  Config blankRegion = settings(dir / "good.pem");
+  blankRegion.Region += " ";
+  for (const Config& cfg :
+       {settings(dir / "encrypted.pem"), settings(dir / "ec.pem"), noTenancy, blankRegion}) {
+    sink.writes.clear();
+    const auto provider = build(cfg);
+    ASSERT_TRUE(provider.has_value());
+    EXPECT_NE(dynamic_cast<DefaultCredentialChain*>(provider->get()), nullptr);
+    EXPECT_EQ(log(), "The config specified in .env is not valid, trying the default oci config\n");
+    EXPECT_EQ((*provider)->tenancyID().error().message(),
+              "did not find a proper configuration for tenancy");
+  }
+}
+
+TEST_F(ConfigProviderTest, DiagnosticsSwitchMakesTheChainExplain) {
+  dir.write("ec.pem", testing::ecPkcs8Pem());
+  for (const char* off : {"", "0", "false"}) {
+    environment.set("OCI_LAUNCHER_DEBUG", off);
+    sink.writes.clear();
+    (void)build(settings(dir / "ec.pem")).value()->tenancyID();
+    EXPECT_EQ(sink.writes.size(), 1u) << "only the fallback line with '" << off << "'";
+  }
+  environment.set("OCI_LAUNCHER_DEBUG", "1");
+  sink.writes.clear();
+  (void)build(settings(dir / "ec.pem")).value()->tenancyID();
+  ASSERT_EQ(sink.writes.size(), 2u);
+  EXPECT_TRUE(sink.writes[1].substr(20).starts_with(
+      "credential chain: did not find a proper configuration for tenancy; tried: open "))
+      << sink.writes[1];
+}
+
+}  // namespace
+}  // namespace oci

@@ -1,0 +1,104 @@
+#include "oci/api_error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.h"
+#include "base/format.h"
+#include "base/json_body.h"
+
+namespace oci {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kNotAnObject = "the body is not a JSON object";
+constexpr std::string_view kMemberNotText = "member %q is not a string";
+
+// Sets `member` from the object when it holds a text there; the reason when it holds another
+// kind of value.
+std::optional<std::string> takeText(const Json& object, const char* member, std::string& out) {
+  const auto it = object.find(member);
+  if (it == object.end()) return std::nullopt;
+  if (!it->is_string()) return format(kMemberNotText, {member});
+  out = it->get<std::string>();
+  return std::nullopt;
+}
+
+// Code and message from an error body, or the parse failure's message.
+void readErrorBody(const std::string& body, ApiError& error) {
+  const Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  std::optional<std::string> reason;
+  std::string code(kBadErrorResponse);
+  std::string message;
+  if (parsed.is_discarded()) {
+    reason = jsonSyntaxError(body);
+  } else if (!parsed.is_object()) {
+    reason = std::string(kNotAnObject);
+  } else {
+    reason = takeText(parsed, "code", code);
+    if (!reason) reason = takeText(parsed, "message", message);
+  }
+  if (reason) {
+    error.code = kBadErrorResponse;
+    error.message = format(kUnparseableBody, {*reason, body});
+    return;
+  }
+  error.code = std::move(code);
+  error.message = std::move(message);
+}
+
+}  // namespace
+
+bool isErrorStatus(int statusCode) {
+  return statusCode >= 400 && statusCode <= 599;
+}
+
+std::string troubleshootingLink(int statusCode, std::string_view code) {
+  return format(kTroubleshootingLink, {statusCode, statusCode, asciiLower(code)});
+}
+
+ApiError makeApiError(const HttpResponse& response, ApiErrorContext context) {
+  ApiError error;
+  error.targetService = std::move(context.targetService);
+  error.statusCode = response.statusCode;
+  error.opcRequestId = std::string(findHeader(response.headers, "opc-request-id").value_or(""));
+  const auto date = findHeader(response.headers, "Date");
+  auto timestamp = date ? parseHttpDate(*date) : std::nullopt;
+  error.timestamp = timestamp ? std::move(*timestamp) : localZonedTime(context.receivedAt);
+  if (response.bodyError) {
+    error.code = kBadErrorResponse;
+    error.message = format(kUnreadableBody, {response.bodyError->message()});
+  } else {
+    readErrorBody(response.body, error);
+  }
+  error.operationName = std::move(context.operationName);
+  error.clientVersion = std::move(context.clientVersion);
+  error.requestEndpoint = std::move(context.requestEndpoint);
+  error.troubleshootingLink = troubleshootingLink(error.statusCode, error.code);
+  error.operationReferenceLink = std::move(context.operationReferenceLink);
+  return error;
+}
+
+std::string ApiError::text() const {
+  std::string text =
+      format(kApiErrorFirstLine, {targetService, statusCode, code, opcRequestId, message});
+  const auto addLine = [&text](std::string line) {
+    text += '\n';
+    text += line;
+  };
+  addLine(format(kOperationNameLine, {operationName}));
+  addLine(format(kTimestampLine, {displayTimestamp(timestamp)}));
+  addLine(format(kClientVersionLine, {clientVersion}));
+  addLine(format(kRequestEndpointLine, {requestEndpoint}));
+  addLine(format(kTroubleshootingLine, {troubleshootingLink}));
+  if (!operationReferenceLink.empty()) {
+    addLine(format(kOperationReferenceLine, {operationReferenceLink}));
+  }
+  addLine(std::string(kDebugLine));
+  addLine(format(kSupportLine, {targetService}));
+  return text;
+}
+
+}  // namespace oci

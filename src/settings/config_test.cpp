@@ -1,0 +1,87 @@
+#include "settings/config.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace oci {
+namespace {
+
+TEST(ConfigValidate, BootVolumeRules) {
+  struct Case {
+    std::string_view name;
+    std::string bootVolumeId;
+    int64_t size;
+    std::vector<std::string> domains;
+    std::string_view error;  // empty: accepted
+  };
+  constexpr std::string_view kTogether =
+      "OCI_BOOT_VOLUME_ID and OCI_BOOT_VOLUME_SIZE_IN_GBS cannot be used together";
+  constexpr std::string_view kNoDomain =
+      "OCI_AVAILABILITY_DOMAIN must be specified as string if using OCI_BOOT_VOLUME_ID";
+  const Case cases[] = {
+      {"nothing set", "", 0, {}, ""},
+      {"size without boot volume", "", 50, {}, ""},
+      {"boot volume with size", "bv", 50, {"AD-1"}, kTogether},
+      {"negative size counts as set", "bv", -5, {"AD-1"}, kTogether},
+      {"size is checked before domains", "bv", 5, {}, kTogether},
+      {"boot volume without domain", "bv", 0, {}, kNoDomain},
+      {"boot volume with one domain", "bv", 0, {"AD-1"}, ""},
+      {"empty items count as domains", "bv", 0, {"", ""}, ""},
+  };
+  for (const auto& c : cases) {
+    Config cfg;
+    cfg.BootVolumeId = c.bootVolumeId;
+    cfg.BootVolumeSizeInGbs = c.size;
+    cfg.AvailabilityDomains = c.domains;
+    const Status status = cfg.validate();
+    if (c.error.empty()) {
+      EXPECT_TRUE(status.has_value()) << c.name;
+    } else {
+      ASSERT_FALSE(status.has_value()) << c.name;
+      EXPECT_EQ(status.error().message(), c.error) << c.name;
+    }
+  }
+}
+
+// The table drives the loader; a type that disagrees with its member, a repeated key or member
+// would fill the wrong field or none.
+TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
+  std::set<std::string_view> keys, names;
+  std::set<size_t> members;
+  for (const auto& field : configFields()) {
+    EXPECT_TRUE(keys.insert(field.key).second) << field.key;
+    EXPECT_TRUE(names.insert(field.name).second) << field.name;
+    size_t expectedAlternative = 0;
+    switch (field.type) {
+      case FieldType::kText:
+        expectedAlternative = 0;
+        break;
+      case FieldType::kBool:
+        expectedAlternative = 1;
+        break;
+      case FieldType::kInt:
+      case FieldType::kInt64:
+        expectedAlternative = 2;
+        break;
+      case FieldType::kFloat32:
+        expectedAlternative = 3;
+        break;
+      case FieldType::kList:
+        expectedAlternative = 4;
+        break;
+    }
+    EXPECT_EQ(field.member.index(), expectedAlternative) << field.name;
+    EXPECT_EQ(field.type == FieldType::kList, !field.separator.empty()) << field.name;
+    Config probe;
+    std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
+               field.member);
+  }
+  EXPECT_EQ(configFields().size(), 20u);
+  EXPECT_EQ(members.size(), 20u);
+  EXPECT_EQ(configFields().front().key, "OCI_REGION");
+  EXPECT_EQ(configFields().back().key, "NTFY_PRIORITY");
+}
+
+}  // namespace
+}  // namespace oci
