@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
-#include "credentials/instance_principals.h"
 #include "cloud/launch_details.h"
+#include "credentials/instance_principals.h"
 #include "support/fake_cloud_context.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"
@@ -28,14 +28,14 @@ class ComputeTest : public ::testing::Test, protected testing::FakeCloudContext 
  protected:
   std::unique_ptr<ServiceClient> client() { return makeClient(Service::kCompute); }
 
-  Result<std::vector<Instance>> list() { return ListInstances(*client(), "ocid1.tenancy.oc1..t"); }
+  Result<std::vector<Instance>> list() { return listInstances(*client(), "ocid1.tenancy.oc1..t"); }
 
-  LaunchOutcome launch(const Config& cfg) {
+  LaunchOutcome launch(const Settings& cfg) {
     return createInstance(*client(), cfg, "AD-1", clock, random);
   }
 };
 
-Config settings() {
+Settings settings() {
   return testing::workedExample();
 }
 
@@ -247,8 +247,8 @@ TEST_F(ComputeTest, CapacityRefusalKeepsTheServiceMessage) {
 }
 
 TEST_F(ComputeTest, ShapeSettingsThatAreNotNumbersSendNothing) {
-  Config cfg = settings();
-  cfg.OCPUS = std::nanf("");
+  Settings cfg = settings();
+  cfg.ocpus = std::nanf("");
   const LaunchOutcome outcome = launch(cfg);
   ASSERT_FALSE(outcome.status.has_value());
   EXPECT_EQ(outcome.status.error().message(), "json: unsupported value: NaN");

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "settings/config.h"
+#include "settings/settings.h"
 
 namespace oci {
 
 // Error: "json: unsupported value: NaN" (or +Inf, -Inf) when OCPUS or MemoryInGbs is not a
 // finite number; nothing may then be sent.
-Result<std::string> launchDetailsJson(const Config& cfg, std::string_view domain,
+Result<std::string> launchDetailsJson(const Settings& cfg, std::string_view domain,
                                       std::string_view displayName);
 
 // "instance-20250131-0942": the local date, hour and minute of `now`.

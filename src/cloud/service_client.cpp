@@ -2,8 +2,8 @@
 
 #include "base/format.h"
 #include "cloud/circuit_breaker_settings.h"
-#include "oci/client_info.h"
 #include "credentials/instance_principals.h"
+#include "oci/client_info.h"
 
 namespace oci {
 namespace {

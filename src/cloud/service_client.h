@@ -13,11 +13,11 @@
 #include <string>
 
 #include "cloud/circuit_breaker.h"
-#include "oci/cloud_context.h"
-#include "oci/regions.h"
 #include "cloud/retry_schedule.h"
-#include "oci/signed_call.h"
+#include "oci/cloud_context.h"
 #include "oci/credentials.h"
+#include "oci/regions.h"
+#include "oci/signed_call.h"
 
 namespace oci {
 

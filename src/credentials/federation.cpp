@@ -6,11 +6,11 @@
 
 #include "base/base64.h"
 #include "base/format.h"
+#include "base/json_body.h"
 #include "base/json_writer.h"
 #include "base/openssl_handle.h"
-#include "oci/client_info.h"
 #include "credentials/instance_certificate.h"
-#include "base/json_body.h"
+#include "oci/client_info.h"
 #include "oci/signed_call.h"
 
 namespace oci {

@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "oci/cloud_context.h"
 #include "credentials/security_token.h"
 #include "keys/private_key.h"
+#include "oci/cloud_context.h"
 
 namespace oci {
 

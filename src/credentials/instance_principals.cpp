@@ -4,8 +4,8 @@
 
 #include "base/format.h"
 #include "credentials/federation.h"
-#include "http/http_date.h"
 #include "credentials/instance_certificate.h"
+#include "http/http_date.h"
 
 namespace oci {
 namespace {

@@ -20,11 +20,11 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "oci/cloud_context.h"
 #include "credentials/instance_metadata.h"
 #include "credentials/security_token.h"
-#include "oci/credentials.h"
 #include "keys/private_key.h"
+#include "oci/cloud_context.h"
+#include "oci/credentials.h"
 
 namespace oci {
 

@@ -19,13 +19,13 @@ constexpr std::string_view kDomainExhausted = "Domain out of capacity: ";
 }  // namespace
 
 bool run(AttemptSteps& steps, Random& random, Sleeper& sleeper, Logger& logger) {
-  auto loaded = steps.loadConfig();
+  auto loaded = steps.loadSettings();
   if (!loaded) {
     logger.printf(kLoadConfigFailed, {loaded.error()});
     return false;
   }
-  Config cfg = std::move(*loaded);
-  if (auto built = steps.buildConfigProvider(cfg); !built) {
+  Settings cfg = std::move(*loaded);
+  if (auto built = steps.loadCredentials(cfg); !built) {
     logger.printf(kProviderFailed, {built.error()});
     return false;
   }
@@ -37,15 +37,15 @@ bool run(AttemptSteps& steps, Random& random, Sleeper& sleeper, Logger& logger) 
     logger.printf(kIdentityClientFailed, {identity.error()});
     return false;
   }
-  if (cfg.AvailabilityDomains.empty()) {
-    auto domains = steps.listAvailabilityDomains(cfg.TenancyID);
+  if (cfg.availabilityDomains.empty()) {
+    auto domains = steps.listAvailabilityDomains(cfg.tenancyId);
     if (!domains) {
       logger.printf(kDiscoveryFailed, {domains.error()});
       return false;
     }
-    cfg.AvailabilityDomains = std::move(*domains);
+    cfg.availabilityDomains = std::move(*domains);
   }
-  const auto instances = steps.listInstances(cfg.TenancyID);
+  const auto instances = steps.listInstances(cfg.tenancyId);
   if (!instances) {
     logger.printf(kListingFailed, {instances.error()});
     return false;
@@ -54,7 +54,7 @@ bool run(AttemptSteps& steps, Random& random, Sleeper& sleeper, Logger& logger) 
     logger.println({census});
     return false;
   }
-  for (const std::string& domain : cfg.AvailabilityDomains) {
+  for (const std::string& domain : cfg.availabilityDomains) {
     logger.println({kTryingDomain, domain});
     const LaunchOutcome outcome = steps.createInstance(cfg, domain);
     if (outcome.status) {

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "cloud/compute_results.h"
-#include "settings/config.h"
+#include "settings/settings.h"
 
 namespace oci {
 
@@ -18,9 +18,9 @@ class AttemptSteps {
   virtual ~AttemptSteps() = default;
 
   // Settings from .env and the environment, validated.
-  virtual Result<Config> loadConfig() = 0;
+  virtual Result<Settings> loadSettings() = 0;
   // Credentials from the settings' key file, or the fallback chain; kept for the clients.
-  virtual Status buildConfigProvider(const Config& cfg) = 0;
+  virtual Status loadCredentials(const Settings& cfg) = 0;
   virtual Status createComputeClient() = 0;
   virtual Status createIdentityClient() = 0;
   // Names of the tenancy's availability domains, in the service's order.
@@ -28,13 +28,13 @@ class AttemptSteps {
       const std::string& compartmentId) = 0;
   virtual Result<std::vector<Instance>> listInstances(const std::string& compartmentId) = 0;
   // Empty when launching may go on; otherwise the whole text to log.
-  virtual std::string checkExistingInstances(const Config& cfg,
+  virtual std::string checkExistingInstances(const Settings& cfg,
                                              const std::vector<Instance>& instances) = 0;
   // One launch request in `domain`.
-  virtual LaunchOutcome createInstance(const Config& cfg, const std::string& domain) = 0;
+  virtual LaunchOutcome createInstance(const Settings& cfg, const std::string& domain) = 0;
   // The outcome reports; they write their own lines and never fail.
-  virtual void handleSuccess(const Config& cfg) = 0;
-  virtual void handleFailure(const Config& cfg) = 0;
+  virtual void handleSuccess(const Settings& cfg) = 0;
+  virtual void handleFailure(const Settings& cfg) = 0;
 };
 
 }  // namespace oci

@@ -14,7 +14,7 @@ using std::chrono::seconds;
 // Answers each step from its script and records the calls in order.
 class ScriptedSteps final : public AttemptSteps {
  public:
-  Result<Config> config = Config{};
+  Result<Settings> config = Settings{};
   Status provider, compute, identity;
   Result<std::vector<std::string>> discovered = std::vector<std::string>{};
   Result<std::vector<Instance>> instances = std::vector<Instance>{};
@@ -23,10 +23,8 @@ class ScriptedSteps final : public AttemptSteps {
 
   std::vector<std::string> calls;
 
-  Result<Config> loadConfig() override { return record("loadConfig"), config; }
-  Status buildConfigProvider(const Config&) override {
-    return record("buildConfigProvider"), provider;
-  }
+  Result<Settings> loadSettings() override { return record("loadSettings"), config; }
+  Status loadCredentials(const Settings&) override { return record("loadCredentials"), provider; }
   Status createComputeClient() override { return record("createComputeClient"), compute; }
   Status createIdentityClient() override { return record("createIdentityClient"), identity; }
   Result<std::vector<std::string>> listAvailabilityDomains(const std::string& id) override {
@@ -35,20 +33,20 @@ class ScriptedSteps final : public AttemptSteps {
   Result<std::vector<Instance>> listInstances(const std::string& id) override {
     return record("listInstances " + id), instances;
   }
-  std::string checkExistingInstances(const Config&, const std::vector<Instance>& seen) override {
+  std::string checkExistingInstances(const Settings&, const std::vector<Instance>& seen) override {
     record("checkExistingInstances " + std::to_string(seen.size()));
     return census;
   }
-  LaunchOutcome createInstance(const Config&, const std::string& domain) override {
+  LaunchOutcome createInstance(const Settings&, const std::string& domain) override {
     record("createInstance " + domain);
     const size_t n = launchesMade++;
     return n < launches.size() ? launches[n] : LaunchOutcome{fail("unscripted launch"), {}};
   }
-  void handleSuccess(const Config& cfg) override {
-    record("handleSuccess " + std::to_string(cfg.AvailabilityDomains.size()));
+  void handleSuccess(const Settings& cfg) override {
+    record("handleSuccess " + std::to_string(cfg.availabilityDomains.size()));
   }
-  void handleFailure(const Config& cfg) override {
-    record("handleFailure " + std::to_string(cfg.AvailabilityDomains.size()));
+  void handleFailure(const Settings& cfg) override {
+    record("handleFailure " + std::to_string(cfg.availabilityDomains.size()));
   }
 
  private:
@@ -70,10 +68,10 @@ const LaunchOutcome kExhaustedWithoutAnswer{
     fail("circuit breaker is open: last answer said Out of host capacity."), std::nullopt};
 const LaunchOutcome kLowerCasePhrase{fail("out of host capacity"), "500 Internal Server Error"};
 
-Config withDomains(std::vector<std::string> domains) {
-  Config cfg;
-  cfg.TenancyID = "ocid1.tenancy.oc1..t";
-  cfg.AvailabilityDomains = std::move(domains);
+Settings withDomains(std::vector<std::string> domains) {
+  Settings cfg;
+  cfg.tenancyId = "ocid1.tenancy.oc1..t";
+  cfg.availabilityDomains = std::move(domains);
   return cfg;
 }
 
@@ -138,8 +136,8 @@ TEST_F(AttemptTest, ConfiguredDomainsSkipDiscoveryButIdentityClientIsStillMade) 
   steps.config = withDomains({"AD-1", "", "AD-1"});
   steps.launches = {kExhausted, kExhausted, kCreated};
   EXPECT_TRUE(runAttempt());
-  const std::vector<std::string> expected{"loadConfig",
-                                          "buildConfigProvider",
+  const std::vector<std::string> expected{"loadSettings",
+                                          "loadCredentials",
                                           "createComputeClient",
                                           "createIdentityClient",
                                           "listInstances ocid1.tenancy.oc1..t",

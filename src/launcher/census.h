@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/config.h"
 #include "launcher/attempt_steps.h"
+#include "settings/settings.h"
 
 namespace oci {
 
@@ -16,6 +16,6 @@ namespace oci {
 // listing the counted instances in list order. An instance counts when its shape equals Shape
 // exactly (letter case too) and its state is not exactly "TERMINATED". MaxInstances 0 or less
 // stops every attempt, with [] for both lists when nothing counts.
-std::string checkExistingInstances(const Config& cfg, const std::vector<Instance>& instances);
+std::string checkExistingInstances(const Settings& cfg, const std::vector<Instance>& instances);
 
 }  // namespace oci

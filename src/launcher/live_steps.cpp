@@ -2,20 +2,19 @@
 
 #include "cloud/compute.h"
 #include "cloud/identity.h"
-#include "credentials/config_provider.h"
-#include "settings/load_config.h"
+#include "credentials/load_credentials.h"
 #include "launcher/census.h"
 #include "notify/outcome.h"
+#include "settings/load_settings.h"
 
 namespace oci {
 
-Result<Config> LiveSteps::loadConfig() {
-  return oci::loadConfig(process_.environment);
+Result<Settings> LiveSteps::loadSettings() {
+  return oci::loadSettings(process_.environment);
 }
 
-Status LiveSteps::buildConfigProvider(const Config& cfg) {
-  auto provider =
-      oci::buildConfigProvider(cfg, {process_.environment, process_.home}, process_.logger);
+Status LiveSteps::loadCredentials(const Settings& cfg) {
+  auto provider = oci::loadCredentials(cfg, {process_.environment, process_.home}, process_.logger);
   if (!provider) return fail(provider.error());
   provider_ = std::move(*provider);
   return {};
@@ -45,27 +44,27 @@ Status LiveSteps::createIdentityClient() {
 
 Result<std::vector<std::string>> LiveSteps::listAvailabilityDomains(
     const std::string& compartmentId) {
-  return ListAvailabilityDomains(*identity_, compartmentId);
+  return oci::listAvailabilityDomains(*identity_, compartmentId);
 }
 
 Result<std::vector<Instance>> LiveSteps::listInstances(const std::string& compartmentId) {
-  return ListInstances(*compute_, compartmentId);
+  return oci::listInstances(*compute_, compartmentId);
 }
 
-std::string LiveSteps::checkExistingInstances(const Config& cfg,
+std::string LiveSteps::checkExistingInstances(const Settings& cfg,
                                               const std::vector<Instance>& instances) {
   return oci::checkExistingInstances(cfg, instances);
 }
 
-LaunchOutcome LiveSteps::createInstance(const Config& cfg, const std::string& domain) {
+LaunchOutcome LiveSteps::createInstance(const Settings& cfg, const std::string& domain) {
   return oci::createInstance(*compute_, cfg, domain, process_.clock, process_.random);
 }
 
-void LiveSteps::handleSuccess(const Config& cfg) {
+void LiveSteps::handleSuccess(const Settings& cfg) {
   oci::handleSuccess(cfg, process_.transport, process_.clock, process_.logger);
 }
 
-void LiveSteps::handleFailure(const Config& cfg) {
+void LiveSteps::handleFailure(const Settings& cfg) {
   oci::handleFailure(cfg, process_.transport, process_.clock, process_.logger);
 }
 

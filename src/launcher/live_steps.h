@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "cloud/service_client.h"
-#include "oci/credentials.h"
 #include "launcher/attempt_steps.h"
 #include "launcher/process.h"
+#include "oci/credentials.h"
 
 namespace oci {
 
@@ -14,18 +14,18 @@ class LiveSteps final : public AttemptSteps {
  public:
   explicit LiveSteps(Process& process) : process_(process) {}
 
-  Result<Config> loadConfig() override;
-  Status buildConfigProvider(const Config& cfg) override;
+  Result<Settings> loadSettings() override;
+  Status loadCredentials(const Settings& cfg) override;
   Status createComputeClient() override;
   Status createIdentityClient() override;
   Result<std::vector<std::string>> listAvailabilityDomains(
       const std::string& compartmentId) override;
   Result<std::vector<Instance>> listInstances(const std::string& compartmentId) override;
-  std::string checkExistingInstances(const Config& cfg,
+  std::string checkExistingInstances(const Settings& cfg,
                                      const std::vector<Instance>& instances) override;
-  LaunchOutcome createInstance(const Config& cfg, const std::string& domain) override;
-  void handleSuccess(const Config& cfg) override;
-  void handleFailure(const Config& cfg) override;
+  LaunchOutcome createInstance(const Settings& cfg, const std::string& domain) override;
+  void handleSuccess(const Settings& cfg) override;
+  void handleFailure(const Settings& cfg) override;
 
  private:
   Status createClient(Service service, std::unique_ptr<ServiceClient>& client);

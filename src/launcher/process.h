@@ -6,8 +6,8 @@
 #include "base/environment.h"
 #include "base/home_directory.h"
 #include "base/logger.h"
-#include "http/http.h"
 #include "credentials/instance_principals.h"
+#include "http/http.h"
 #include "oci/regions.h"
 
 namespace oci {

@@ -30,7 +30,7 @@
 #include "base/error.h"
 #include "base/logger.h"
 #include "http/http.h"
-#include "settings/config.h"
+#include "settings/settings.h"
 
 namespace oci {
 
@@ -64,7 +64,7 @@ std::string formatOneDecimal(float value);
 
 // The message body: kNtfyMessageFormat filled from the title `success` chooses, kNtfyStatus,
 // Region, Shape, OCPUS and MemoryInGbs. Lines end with "\n", the last one with nothing.
-std::string ntfyMessage(const Config& cfg, bool success);
+std::string ntfyMessage(const Settings& cfg, bool success);
 
 // Posts the notification and returns:
 //   - no error, doing nothing at all, when NTFYEnabled is false or NTFYTopic is empty;
@@ -75,7 +75,7 @@ std::string ntfyMessage(const Config& cfg, bool success);
 //     kRedirectTimeText, or a bad Location's reason) when no final answer came;
 //   - kNtfyStatusFormat with the code for any other final status, 201 and 204 included.
 // `clock` bounds the redirects' shared time; nothing else is logged.
-Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
+Status sendNTFYNotification(const Settings& cfg, bool success, HttpTransport& transport,
                             const Clock& clock, Logger& logger);
 
 }  // namespace oci

@@ -7,10 +7,10 @@
 
 #include "base/format.h"
 #include "base/openssl_handle.h"
-#include "oci/client_info.h"
 #include "http/http_date.h"
-#include "oci/request_signer.h"
 #include "http/url.h"
+#include "oci/client_info.h"
+#include "oci/request_signer.h"
 
 namespace oci {
 namespace {

@@ -41,9 +41,9 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/logger.h"
-#include "oci/api_error.h"
 #include "http/http.h"
 #include "http/query.h"
+#include "oci/api_error.h"
 #include "oci/credentials.h"
 
 namespace oci {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "oci/cloud_context.h"
-#include "credentials/instance_principals.h"
-#include "oci/regions.h"
 #include "cloud/service_client.h"
+#include "credentials/instance_principals.h"
+#include "oci/cloud_context.h"
+#include "oci/regions.h"
 #include "support/fake_credentials.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"

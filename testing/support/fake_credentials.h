@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "oci/credentials.h"
 #include "keys/private_key.h"
+#include "oci/credentials.h"
 #include "support/test_keys.h"
 
 namespace oci::testing {

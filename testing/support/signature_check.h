@@ -11,8 +11,8 @@
 
 #include "base/openssl_handle.h"
 #include "http/http.h"
-#include "oci/request_signer.h"
 #include "keys/private_key.h"
+#include "oci/request_signer.h"
 #include "support/generated_keys.h"
 #include "support/test_keys.h"
 

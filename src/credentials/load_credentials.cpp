@@ -1,4 +1,4 @@
-#include "credentials/config_provider.h"
+#include "credentials/load_credentials.h"
 
 #include "base/file.h"
 #include "credentials/expand.h"
@@ -11,15 +11,15 @@ bool diagnosticsWanted(const Environment& environment) {
   return value && !value->empty() && *value != "0" && *value != "false";
 }
 
-Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& cfg,
-                                                                 CredentialSources sources,
-                                                                 Logger& logger) {
+Result<std::unique_ptr<CredentialsProvider>> loadCredentials(const Settings& cfg,
+                                                             CredentialSources sources,
+                                                             Logger& logger) {
   // An unexpandable "~" leaves the empty path, whose read then fails with the usual text.
-  const std::string path = expand(cfg.PrivateKeyFilename, sources.home).value_or("");
+  const std::string path = expand(cfg.privateKeyFilename, sources.home).value_or("");
   auto pem = readWholeFile(path);
   if (!pem) return fail(pem.error());
-  auto settings = std::make_unique<SettingsCredentials>(cfg.TenancyID, cfg.UserID, cfg.Region,
-                                                        cfg.KeyFingerprint, std::move(*pem));
+  auto settings = std::make_unique<SettingsCredentials>(cfg.tenancyId, cfg.userId, cfg.region,
+                                                        cfg.keyFingerprint, std::move(*pem));
   if (checkCredentials(*settings)) return settings;
   logger.println({kFallbackLine});
   return std::make_unique<DefaultCredentialChain>(

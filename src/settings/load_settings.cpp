@@ -1,17 +1,17 @@
-#include "settings/load_config.h"
+#include "settings/load_settings.h"
 
 #include "settings/env_file.h"
 #include "settings/parse_environment.h"
 
 namespace oci {
 
-Result<Config> loadConfig(Environment& environment) {
+Result<Settings> loadSettings(Environment& environment) {
   if (auto applied = loadEnvironmentFile(std::string(kEnvironmentFileName), environment);
       !applied) {
     return fail(applied.error());
   }
-  Config cfg;
-  if (auto parsed = parseEnvironment(cfg, configFields(), environment); !parsed) {
+  Settings cfg;
+  if (auto parsed = parseEnvironment(cfg, settingsFields(), environment); !parsed) {
     return fail(parsed.error());
   }
   if (auto valid = cfg.validate(); !valid) return fail(valid.error());

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "base/logger.h"
-#include "settings/config.h"
 #include "credentials/credential_chain.h"
+#include "settings/settings.h"
 
 namespace oci {
 
@@ -26,8 +26,8 @@ bool diagnosticsWanted(const Environment& environment);
 
 // Error: the read error, "open <path>: <reason>" (the path is empty when the setting is empty
 // or its "~" could not be expanded).
-Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& cfg,
-                                                                 CredentialSources sources,
-                                                                 Logger& logger);
+Result<std::unique_ptr<CredentialsProvider>> loadCredentials(const Settings& cfg,
+                                                             CredentialSources sources,
+                                                             Logger& logger);
 
 }  // namespace oci
