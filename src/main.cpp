@@ -6,10 +6,10 @@
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
+#include "credentials/instance_principals.h"
 #include "http/curl_transport.h"
 #include "launcher/attempt.h"
-#include "launcher/live_steps.h"
-#include "launcher/process.h"
+#include "oci/services.h"
 
 int main(int argc, char** argv) {
   using namespace oci;
@@ -32,13 +32,10 @@ int main(int argc, char** argv) {
     return readWholeFile(homeFolder(home, environment) + "/.oci/regions-config.json");
   });
   InstancePrincipalSession instancePrincipals;
-  Process process{clock,   sleeper,           random, logger, environment, home, transport,
-                  regions, instancePrincipals};
+  Services services{clock,   sleeper,           random, logger, environment, home, transport,
+                    regions, instancePrincipals};
 
-  const auto attempt = [&process] {
-    LiveSteps steps(process);
-    return run(steps, process.random, process.sleeper, process.logger);
-  };
-  runSchedule(commandLine.minutes, attempt, {clock, sleeper, random, logger});
+  runSchedule(
+      commandLine.minutes, [&services] { return runAttempt(services); }, services);
   return 0;
 }

@@ -11,20 +11,20 @@ constexpr std::string_view kSuccessLine = "Instance created successfully, exitin
 
 }  // namespace
 
-void runSchedule(int64_t minutes, const Attempt& attempt, const ScheduleContext& context) {
+void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services) {
   if (minutes == 0) {
     attempt();
     return;
   }
-  context.logger.printf(kStartLine, {minutes});
-  PeriodicTimer timer(context.clock, context.sleeper, std::chrono::minutes(minutes));
+  services.logger.printf(kStartLine, {minutes});
+  PeriodicTimer timer(services.clock, services.sleeper, std::chrono::minutes(minutes));
   for (;;) {
     timer.waitForTick();
     if (attempt()) {
-      context.logger.println({kSuccessLine});
+      services.logger.println({kSuccessLine});
       return;
     }
-    pause(context.random, context.sleeper);
+    pause(services.random, services.sleeper);
   }
 }
 

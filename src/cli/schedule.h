@@ -7,22 +7,15 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/clock.h"
-#include "base/logger.h"
+#include "oci/services.h"
 
 namespace oci {
 
 // One launch attempt; true exactly when it created an instance.
 using Attempt = std::function<bool()>;
 
-struct ScheduleContext {
-  const Clock& clock;
-  Sleeper& sleeper;
-  Random& random;
-  Logger& logger;
-};
-
 // REQUIRES: 0 <= minutes <= kMaxMinutes (command_line.h).
-void runSchedule(int64_t minutes, const Attempt& attempt, const ScheduleContext& context);
+// Uses the services' clock, sleeper, random source and logger.
+void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services);
 
 }  // namespace oci

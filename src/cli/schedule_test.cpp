@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "cli/command_line.h"
-#include "support/fakes.h"
+#include "support/fake_services.h"
 
 namespace oci {
 namespace {
@@ -19,7 +19,7 @@ struct Step {
   bool created;
 };
 
-class ScheduleTest : public ::testing::Test {
+class ScheduleTest : public ::testing::Test, protected testing::FakeServices {
  protected:
   void SetUp() override {
     setenv("TZ", "UTC0", 1);
@@ -37,7 +37,7 @@ class ScheduleTest : public ::testing::Test {
       clock.advance(step.lasts);
       return step.created;
     };
-    runSchedule(period, attempt, {clock, sleeper, random, logger});
+    runSchedule(period, attempt, services);
   }
 
   std::vector<std::string> logLines() const {
@@ -46,11 +46,6 @@ class ScheduleTest : public ::testing::Test {
     return lines;
   }
 
-  testing::FakeClock clock;
-  testing::FakeSleeper sleeper{clock};
-  testing::FakeRandom random;
-  testing::CapturingSink sink;
-  Logger logger{clock, sink};
   std::vector<nanoseconds> starts;
 };
 

@@ -22,11 +22,12 @@ bool thresholdReached(int attempts, int failures) {
 
 }  // namespace
 
-bool countsAsCircuitBreakerFailure(const AttemptResult& result) {
-  if (!result.answered) return false;
-  switch (result.statusCode) {
+bool countsAsCircuitBreakerFailure(const CallOutcome& outcome) {
+  const ApiError* error = outcome.apiError();
+  if (error == nullptr) return false;
+  switch (error->statusCode) {
     case 409:
-      return result.code == "IncorrectState";
+      return error->code == "IncorrectState";
     case 429:
     case 500:
     case 502:
@@ -70,11 +71,12 @@ Status CircuitBreaker::allow(std::string_view host, std::string_view path) {
   return fail(refusal(host, path, now));
 }
 
-void CircuitBreaker::record(const AttemptResult& result) {
-  if (!result.answered && result.why == NoAnswer::kRefused) return;
+void CircuitBreaker::record(const CallOutcome& outcome) {
+  const NoAnswer* none = outcome.noAnswer();
+  if (none != nullptr && none->stage == NoAnswer::Stage::kRefused) return;
   const TimePoint now = clock_.steadyNow();
-  if (result.isErrorAnswer()) remember(result, now);
-  const bool failed = countsAsCircuitBreakerFailure(result);
+  if (const ApiError* error = outcome.apiError()) remember(*error, now);
+  const bool failed = countsAsCircuitBreakerFailure(outcome);
   switch (state_) {
     case State::kClosed:
       count(failed, now);
@@ -103,8 +105,8 @@ void CircuitBreaker::count(bool failed, TimePoint now) {
   if (failed) ++failures_;
 }
 
-void CircuitBreaker::remember(const AttemptResult& result, TimePoint now) {
-  history_.push_back({now, result.statusCode, result.code, result.requestId, result.message});
+void CircuitBreaker::remember(const ApiError& error, TimePoint now) {
+  history_.push_back({now, error.statusCode, error.code, error.opcRequestId, error.message});
   while (!history_.empty() && std::ssize(history_) > settings_.historySize) history_.pop_front();
 }
 

@@ -22,9 +22,9 @@
 // kCircuitBreakerHistoryAge.
 //
 // Protocol for the caller, per attempt: call allow(); when it refuses, send nothing, pass its
-// error on, and describe the attempt as NoAnswer::kRefused (which the retry runner does not
-// repeat); otherwise send, then call record() once with how the attempt went, whatever
-// happened. All time is the Clock's steady time, so changes of the wall clock move nothing.
+// error on as a NoAnswer with stage kRefused (which the retry runner does not repeat); otherwise
+// send, then call record() once with how the attempt went, whatever happened. All time is the
+// Clock's steady time, so changes of the wall clock move nothing.
 #pragma once
 
 #include <chrono>
@@ -34,8 +34,8 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "cloud/attempt_result.h"
 #include "cloud/circuit_breaker_settings.h"
+#include "oci/call_outcome.h"
 
 namespace oci {
 
@@ -62,7 +62,7 @@ inline constexpr std::string_view kRefusalHistoryLine =
 inline constexpr std::string_view kRefusalNoHistoryLine =
     "No error answers of this client in the last %d seconds.";
 
-bool countsAsCircuitBreakerFailure(const AttemptResult& result);
+bool countsAsCircuitBreakerFailure(const CallOutcome& outcome);
 
 class CircuitBreaker {
  public:
@@ -75,8 +75,9 @@ class CircuitBreaker {
   // whose text names `host` and `path` (the request's path, without its query).
   Status allow(std::string_view host, std::string_view path);
 
-  // How an attempt that allow() let through went. A NoAnswer::kRefused result changes nothing.
-  void record(const AttemptResult& result);
+  // How an attempt that allow() let through went. A refusal (NoAnswer::Stage::kRefused)
+  // changes nothing.
+  void record(const CallOutcome& outcome);
 
   // Half-open as soon as the open period has passed, even before a trial was asked for.
   State state() const;
@@ -90,7 +91,7 @@ class CircuitBreaker {
   };
 
   void count(bool failed, std::chrono::steady_clock::time_point now);
-  void remember(const AttemptResult& result, std::chrono::steady_clock::time_point now);
+  void remember(const ApiError& error, std::chrono::steady_clock::time_point now);
   void open(std::chrono::steady_clock::time_point now);
   void close(std::chrono::steady_clock::time_point now);
   std::string refusal(std::string_view host, std::string_view path,

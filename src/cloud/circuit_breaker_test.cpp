@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "support/call_outcomes.h"
 #include "support/fakes.h"
 
 namespace oci {
 namespace {
+
+using testing::answer;
+using testing::noAnswer;
+using testing::notSent;
+using testing::refused;
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -17,30 +23,13 @@ using State = CircuitBreaker::State;
 constexpr std::string_view kHost = "https://iaas.eu-frankfurt-1.oraclecloud.com";
 constexpr std::string_view kPath = "/20160918/instances";
 
-AttemptResult answer(int status, std::string code, std::string requestId = "",
-                     std::string message = "") {
-  AttemptResult result;
-  result.answered = true;
-  result.statusCode = status;
-  result.code = std::move(code);
-  result.requestId = std::move(requestId);
-  result.message = std::move(message);
-  return result;
-}
-
-AttemptResult noAnswer(NoAnswer why) {
-  AttemptResult result;
-  result.why = why;
-  return result;
-}
-
-const AttemptResult kFailure = answer(500, "InternalError");
-const AttemptResult kSuccess = answer(200, "");
+const CallOutcome kFailure = answer(500, "InternalError");
+const CallOutcome kSuccess = answer(200, "");
 
 TEST(CountsAsCircuitBreakerFailure, OnlyOverloadAndServerTroubleAnswers) {
   struct Case {
     const char* name;
-    AttemptResult result;
+    CallOutcome result;
     bool failure;
   };
   const Case cases[] = {
@@ -57,8 +46,8 @@ TEST(CountsAsCircuitBreakerFailure, OnlyOverloadAndServerTroubleAnswers) {
       {"400", answer(400, "InvalidParameter"), false},
       {"404", answer(404, "NotAuthorizedOrNotFound"), false},
       {"success", kSuccess, false},
-      {"time-out without answer", noAnswer(NoAnswer::kTimeout), false},
-      {"broken connection", noAnswer(NoAnswer::kBrokenConnection), false},
+      {"time-out without answer", noAnswer(TransportFailure::kTimeout), false},
+      {"broken connection", noAnswer(TransportFailure::kBrokenConnection), false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(countsAsCircuitBreakerFailure(c.result), c.failure) << c.name;
@@ -72,8 +61,8 @@ class CircuitBreakerTest : public ::testing::Test {
   }
 
   // Sends each result through the breaker as the caller's protocol says.
-  static void send(CircuitBreaker& breaker, const std::vector<AttemptResult>& results) {
-    for (const AttemptResult& result : results) {
+  static void send(CircuitBreaker& breaker, const std::vector<CallOutcome>& results) {
+    for (const CallOutcome& result : results) {
       const Status allowed = breaker.allow(kHost, kPath);
       ASSERT_TRUE(allowed.has_value()) << allowed.error().message();
       breaker.record(result);
@@ -81,8 +70,8 @@ class CircuitBreakerTest : public ::testing::Test {
   }
 
   // 'F' a failure, 'S' a success, 'N' an attempt without answer, 'X' a 404 error answer.
-  static std::vector<AttemptResult> script(std::string_view letters) {
-    std::vector<AttemptResult> results;
+  static std::vector<CallOutcome> script(std::string_view letters) {
+    std::vector<CallOutcome> results;
     for (const char letter : letters) {
       switch (letter) {
         case 'F':
@@ -92,7 +81,7 @@ class CircuitBreakerTest : public ::testing::Test {
           results.push_back(kSuccess);
           break;
         case 'N':
-          results.push_back(noAnswer(NoAnswer::kTimeout));
+          results.push_back(noAnswer(TransportFailure::kTimeout));
           break;
         case 'X':
           results.push_back(answer(404, "NotAuthorizedOrNotFound"));
@@ -104,8 +93,8 @@ class CircuitBreakerTest : public ::testing::Test {
     return results;
   }
 
-  static std::vector<AttemptResult> failures(int count) {
-    return std::vector<AttemptResult>(static_cast<size_t>(count), kFailure);
+  static std::vector<CallOutcome> failures(int count) {
+    return std::vector<CallOutcome>(static_cast<size_t>(count), kFailure);
   }
 
   testing::FakeClock clock;
@@ -173,7 +162,7 @@ TEST_F(CircuitBreakerTest, RefusesEveryAttemptForThirtySecondsThenLetsOneTrialTh
   EXPECT_TRUE(breaker.allow(kHost, kPath).has_value()) << "the trial";
   const Status second = breaker.allow(kHost, kPath);
   ASSERT_FALSE(second.has_value()) << "only one trial at a time";
-  breaker.record(noAnswer(NoAnswer::kRefused));  // a caller reporting the refusal decides nothing
+  breaker.record(refused());  // a caller reporting the refusal decides nothing
   EXPECT_EQ(breaker.state(), State::kHalfOpen);
   EXPECT_NE(second.error().message().find("state half-open"), std::string::npos)
       << second.error().message();
@@ -182,14 +171,14 @@ TEST_F(CircuitBreakerTest, RefusesEveryAttemptForThirtySecondsThenLetsOneTrialTh
 TEST_F(CircuitBreakerTest, TheTrialDecidesBetweenClosingAndOpeningAgain) {
   struct Case {
     const char* name;
-    AttemptResult trial;
+    CallOutcome trial;
     State after;
   };
   const Case cases[] = {
       {"failure", kFailure, State::kOpen},
       {"409 IncorrectState", answer(409, "IncorrectState"), State::kOpen},
       {"success", kSuccess, State::kClosed},
-      {"no answer", noAnswer(NoAnswer::kTimeout), State::kClosed},
+      {"no answer", noAnswer(TransportFailure::kTimeout), State::kClosed},
       {"an error answer that is no failure", answer(404, "NotAuthorizedOrNotFound"),
        State::kClosed},
   };

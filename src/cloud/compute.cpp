@@ -78,11 +78,12 @@ std::string retryToken(Random& random) {
 
 // Whether the launch succeeded, from the call's outcome.
 Status launchStatus(const CallOutcome& outcome) {
-  if (!outcome.response) return outcome.status;
-  const int code = outcome.response->statusCode;
+  const HttpResponse* response = outcome.response();
+  if (response == nullptr) return outcome.status();
+  const int code = response->statusCode;
   if (code >= 200 && code <= 299) return {};
-  if (!outcome.status) return outcome.status;
-  auto parsed = parseJsonBody(outcome.response->body);
+  if (auto status = outcome.status(); !status) return status;
+  auto parsed = parseJsonBody(response->body);
   if (!parsed) return fail(parsed.error());
   if (!parsed->is_object()) return fail(std::string(kLaunchNotAnObject));
   return {};
@@ -100,11 +101,11 @@ Result<std::vector<Instance>> listInstances(ServiceClient& compute,
   for (int64_t n = 1;; ++n) {
     const CallOutcome outcome =
         compute.call(listRequest(compartmentId, page), kSingleAttemptSchedule);
-    if (!outcome.status) return failed(outcome.status.error());
-    if (auto decoded = decodePage(outcome.response->body, n, instances); !decoded) {
+    if (auto status = outcome.status(); !status) return failed(status.error());
+    if (auto decoded = decodePage(outcome.response()->body, n, instances); !decoded) {
       return failed(decoded.error());
     }
-    page = std::string(findHeader(outcome.response->headers, kNextPageHeader).value_or(""));
+    page = std::string(findHeader(outcome.response()->headers, kNextPageHeader).value_or(""));
     if (page.empty()) return instances;
     if (n == kMaxInstancePages) {
       return failed(Error(format(kTooManyPages, {int64_t{kMaxInstancePages}})));
@@ -116,7 +117,7 @@ LaunchOutcome createInstance(ServiceClient& compute, const Settings& cfg, const 
                              const Clock& clock, Random& random) {
   std::string token = retryToken(random);
   auto body = launchDetailsJson(cfg, domain, instanceDisplayName(clock.wallNow()));
-  if (!body) return {fail(body.error()), std::nullopt};
+  if (!body) return {fail(body.error()), std::nullopt, std::nullopt};
   CallDetails details{"POST",
                       "/instances",
                       {},
@@ -126,8 +127,9 @@ LaunchOutcome createInstance(ServiceClient& compute, const Settings& cfg, const 
                       std::string(kLaunchReference),
                       false};
   const CallOutcome outcome = compute.call(std::move(details), kSingleAttemptSchedule);
-  LaunchOutcome launch{launchStatus(outcome), std::nullopt};
-  if (outcome.response) launch.httpStatus = outcome.response->statusText;
+  LaunchOutcome launch{launchStatus(outcome), std::nullopt, std::nullopt};
+  if (const HttpResponse* response = outcome.response()) launch.httpStatus = response->statusText;
+  if (const ApiError* error = outcome.apiError()) launch.apiError = *error;
   return launch;
 }
 

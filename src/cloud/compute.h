@@ -50,8 +50,9 @@ Result<std::vector<Instance>> listInstances(ServiceClient& compute,
 // instance exists, so it is success even when its body did not arrive whole: reporting an error
 // would launch, and pay for, a second instance at the next tick. Another status the call treats
 // as success (1xx, 3xx) must carry a JSON object, else the decoder's reason is the error.
-// httpStatus is the answer's status text exactly when the service answered. A non-finite OCPUS
-// or MemoryInGbs gives launchDetailsJson's error, and nothing is sent.
+// httpStatus is the answer's status text exactly when the service answered, apiError the
+// service's error for statuses 400 to 599. A non-finite ocpus or memoryInGbs gives
+// launchDetailsJson's error, and nothing is sent.
 LaunchOutcome createInstance(ServiceClient& compute, const Settings& cfg, const std::string& domain,
                              const Clock& clock, Random& random);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "oci/api_error.h"
 
 namespace oci {
 
@@ -24,6 +25,8 @@ struct LaunchOutcome {
   // The status line of the service's answer ("500 Internal Server Error") whenever the service
   // answered; absent when no answer came (connection, TLS, time-out, a request never sent).
   std::optional<std::string> httpStatus;
+  // The service's error, kept whole, when it answered with a status from 400 to 599.
+  std::optional<ApiError> apiError;
 };
 
 }  // namespace oci

@@ -7,7 +7,7 @@
 
 #include "cloud/launch_details.h"
 #include "credentials/instance_principals.h"
-#include "support/fake_cloud_context.h"
+#include "support/fake_clients.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"
 #include "support/local_zone.h"
@@ -24,7 +24,7 @@ constexpr std::string_view kFirstPageQuery =
 constexpr std::string_view kCapacity =
     R"({"code":"InternalError","message":"Out of host capacity."})";
 
-class ComputeTest : public ::testing::Test, protected testing::FakeCloudContext {
+class ComputeTest : public ::testing::Test, protected testing::FakeClients {
  protected:
   std::unique_ptr<ServiceClient> client() { return makeClient(Service::kCompute); }
 

@@ -49,8 +49,10 @@ Result<std::vector<std::string>> listAvailabilityDomains(ServiceClient& identity
                       std::string(kReference),
                       false};
   const CallOutcome outcome = identity.call(std::move(details), kDefaultRetrySchedule);
-  if (!outcome.status) return fail(Error::wrap(std::string(kFailed), outcome.status.error()));
-  auto names = decodeNames(outcome.response->body);
+  if (auto status = outcome.status(); !status) {
+    return fail(Error::wrap(std::string(kFailed), status.error()));
+  }
+  auto names = decodeNames(outcome.response()->body);
   if (!names) return fail(Error::wrap(std::string(kFailed), names.error()));
   return names;
 }

@@ -10,37 +10,35 @@ namespace {
 
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-bool shouldRetryWithoutAnswer(NoAnswer why) {
-  switch (why) {
-    case NoAnswer::kTimeout:
-    case NoAnswer::kTemporaryNetworkFailure:
-    case NoAnswer::kBrokenConnection:
-    case NoAnswer::kEarlyEnd:
+bool shouldRetryTransportFailure(TransportFailure failure) {
+  switch (failure) {
+    case TransportFailure::kTimeout:
+    case TransportFailure::kTemporaryNetworkFailure:
+    case TransportFailure::kBrokenConnection:
+    case TransportFailure::kEarlyEnd:
       return true;
-    case NoAnswer::kRefused:  // sending again at once would only be refused again
-    case NoAnswer::kOther:
+    case TransportFailure::kOther:
       return false;
   }
   return false;
 }
 
-bool shouldRetryErrorAnswer(const AttemptResult& result) {
-  const int status = result.statusCode;
-  if (status == 409) return result.code == "IncorrectState";
-  if (status == 429) return result.code == "TooManyRequests";
-  if (status == 501) return result.code != "MethodNotImplemented";
+bool shouldRetryErrorAnswer(const ApiError& error) {
+  const int status = error.statusCode;
+  if (status == 409) return error.code == "IncorrectState";
+  if (status == 429) return error.code == "TooManyRequests";
+  if (status == 501) return error.code != "MethodNotImplemented";
   return status >= 500 && status <= 504;
 }
 
 }  // namespace
 
-std::string_view clientRetriesValue(const RetrySchedule& schedule) {
-  return schedule.allowsRetries() ? kClientRetriesAllowed : kClientRetriesNotAllowed;
-}
-
-bool shouldRetry(const AttemptResult& result) {
-  if (!result.answered) return result.why && shouldRetryWithoutAnswer(*result.why);
-  return result.isErrorAnswer() && shouldRetryErrorAnswer(result);
+bool shouldRetry(const CallOutcome& outcome) {
+  if (const ApiError* error = outcome.apiError()) return shouldRetryErrorAnswer(*error);
+  // A refusal by the circuit breaker has no transport failure: sending again at once would
+  // only be refused again.
+  const auto failure = outcome.transportFailure();
+  return failure && shouldRetryTransportFailure(*failure);
 }
 
 std::chrono::milliseconds waitAfter(int failedAttempt, Random& random) {

@@ -15,20 +15,14 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "base/clock.h"
 #include "base/environment.h"
-#include "cloud/attempt_result.h"
+#include "oci/call_outcome.h"
 
 namespace oci {
 
 inline constexpr std::string_view kRetrySwitchVariable = "OCI_SDK_DEFAULT_RETRY_ENABLED";
-
-// The request header that tells the service whether this client may send the call again.
-inline constexpr std::string_view kClientRetriesHeader = "opc-client-retries";
-inline constexpr std::string_view kClientRetriesAllowed = "true";
-inline constexpr std::string_view kClientRetriesNotAllowed = "false";
 
 inline constexpr std::chrono::seconds kLongestRetryWait{30};
 
@@ -44,15 +38,13 @@ struct RetrySchedule {
 inline constexpr RetrySchedule kDefaultRetrySchedule{8};
 inline constexpr RetrySchedule kSingleAttemptSchedule{1};
 
-// kClientRetriesAllowed or kClientRetriesNotAllowed, as `schedule` allows retries or not.
-std::string_view clientRetriesValue(const RetrySchedule& schedule);
-
-// Whether a failed attempt is worth sending again. True for no answer because of a time-out, a
-// temporary network failure, a broken connection or an early end of the answer stream; and for
+// Whether a failed attempt is worth sending again. True when no whole answer came because of a
+// time-out, a temporary network failure, a broken connection or an early end of the answer
+// stream (also for the body of an answer outside 400 to 599); and for
 // the error answers 409 with code "IncorrectState", 429 with code "TooManyRequests", and 500 to
-// 504 except 501 with code "MethodNotImplemented". False for every other failure, for a refusal
-// by the circuit breaker, and for every success.
-bool shouldRetry(const AttemptResult& result);
+// 504 except 501 with code "MethodNotImplemented". False for every other failure, for a request
+// never sent or refused by the circuit breaker, and for every success.
+bool shouldRetry(const CallOutcome& outcome);
 
 // REQUIRES: failedAttempt >= 1.
 // The wait after attempt number `failedAttempt` failed: 2^(failedAttempt-1) s, at most
@@ -73,26 +65,21 @@ inline RetrySchedule scheduleForCall(const RetrySchedule& operationDefault,
 
 // Runs one call under `schedule` and returns the outcome of its last attempt.
 //
-// `attempt()` makes one attempt and returns its outcome (any movable type). It is called anew
-// for every attempt, so it must form and sign the request anew each time (new "Date", new
+// `attempt()` makes one attempt and returns its CallOutcome. It is called anew for every
+// attempt, so it must form and sign the request anew each time (new "Date", new
 // "opc-request-id", new signature) while the body and operation headers such as the launch's
 // retry token, made once before the call, stay the same. When the client has a circuit breaker,
 // `attempt` asks it first and reports to it afterwards (circuit_breaker.h); a refused attempt
-// is described as NoAnswer::kRefused and so ends the call.
-//
-// `judge(outcome)` describes an outcome as an AttemptResult. It may be skipped for the last
-// permitted attempt, so it must have no side effects.
+// is a NoAnswer with stage kRefused and so ends the call.
 //
 // After a failed attempt that shouldRetry() accepts, and that was not the last permitted one,
 // the runner sleeps waitAfter(n) and tries again. No wait follows the last attempt.
-template <class Attempt, class Judge>
-auto runWithRetries(const RetrySchedule& schedule, Attempt&& attempt, Judge&& judge,
-                    Sleeper& sleeper, Random& random) {
+template <class Attempt>
+CallOutcome runWithRetries(const RetrySchedule& schedule, Attempt&& attempt, Sleeper& sleeper,
+                           Random& random) {
   for (int n = 1;; ++n) {
-    auto outcome = attempt();
-    if (n >= schedule.maxAttempts || !shouldRetry(judge(std::as_const(outcome)))) {
-      return outcome;
-    }
+    CallOutcome outcome = attempt();
+    if (n >= schedule.maxAttempts || !shouldRetry(outcome)) return outcome;
     sleeper.sleepFor(waitAfter(n, random));
   }
 }

@@ -6,43 +6,43 @@
 #include <string>
 #include <vector>
 
+#include "support/call_outcomes.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"
 
 namespace oci {
 namespace {
 
+using testing::answer;
+using testing::noAnswer;
+using testing::notSent;
+using testing::refused;
+
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-AttemptResult answer(int status, std::string code = "") {
-  AttemptResult result;
-  result.answered = true;
-  result.statusCode = status;
-  result.code = std::move(code);
-  return result;
-}
-
-AttemptResult noAnswer(NoAnswer why) {
-  AttemptResult result;
-  result.why = why;
-  return result;
+// A success answer whose body did not arrive whole.
+CallOutcome brokenBody(TransportFailure failure) {
+  HttpResponse response;
+  response.statusCode = 200;
+  response.bodyError = TransportError(Error("the body broke off"), failure);
+  return CallOutcome(std::move(response), std::nullopt);
 }
 
 TEST(ShouldRetry, RepeatsOnlyFailuresThatMayPassByThemselves) {
   struct Case {
     const char* name;
-    AttemptResult result;
+    CallOutcome result;
     bool retried;
   };
   const Case cases[] = {
-      {"time-out", noAnswer(NoAnswer::kTimeout), true},
-      {"temporary network failure", noAnswer(NoAnswer::kTemporaryNetworkFailure), true},
-      {"broken connection", noAnswer(NoAnswer::kBrokenConnection), true},
-      {"early end of the answer", noAnswer(NoAnswer::kEarlyEnd), true},
-      {"refused by the circuit breaker", noAnswer(NoAnswer::kRefused), false},
-      {"other failure without answer", noAnswer(NoAnswer::kOther), false},
-      {"no answer and no reason", AttemptResult{}, false},
+      {"time-out", noAnswer(TransportFailure::kTimeout), true},
+      {"temporary network failure", noAnswer(TransportFailure::kTemporaryNetworkFailure), true},
+      {"broken connection", noAnswer(TransportFailure::kBrokenConnection), true},
+      {"early end of the answer", noAnswer(TransportFailure::kEarlyEnd), true},
+      {"refused by the circuit breaker", refused(), false},
+      {"other failure without answer", noAnswer(TransportFailure::kOther), false},
+      {"not sent: the request could not be signed", notSent(), false},
       {"409 IncorrectState", answer(409, "IncorrectState"), true},
       {"409 with another code", answer(409, "Conflict"), false},
       {"429 TooManyRequests", answer(429, "TooManyRequests"), true},
@@ -60,6 +60,8 @@ TEST(ShouldRetry, RepeatsOnlyFailuresThatMayPassByThemselves) {
       {"401", answer(401, "NotAuthenticated"), false},
       {"404", answer(404, "NotAuthorizedOrNotFound"), false},
       {"success", answer(200), false},
+      {"success whose body broke off", brokenBody(TransportFailure::kBrokenConnection), true},
+      {"success whose body passed its limit", brokenBody(TransportFailure::kOther), false},
       {"success with a retryable-looking code", answer(200, "TooManyRequests"), false},
   };
   for (const auto& c : cases) EXPECT_EQ(shouldRetry(c.result), c.retried) << c.name;
@@ -86,17 +88,31 @@ TEST(WaitAfter, DoublesFromOneSecondUpToThirtyPlusWholeMillisecondsOfChance) {
   }
 }
 
-// The runner drives attempts whose results come from a script; an outcome is the index of the
-// attempt that produced it, so the test sees which attempt's outcome came back.
+// The runner drives attempts whose outcomes come from a script; run() gives the index of the
+// attempt whose outcome came back, so the test sees which attempt's outcome that was.
 class RunWithRetriesTest : public ::testing::Test {
  protected:
-  size_t run(const RetrySchedule& schedule, std::vector<AttemptResult> script) {
+  size_t run(const RetrySchedule& schedule, std::vector<CallOutcome> script) {
+    for (size_t i = 0; i < script.size(); ++i) {
+      // Each scripted answer carries its index as its request id, to be recognised.
+      HttpResponse response;
+      if (const HttpResponse* r = script[i].response()) response = *r;
+      response.headers.push_back({"opc-request-id", std::to_string(i)});
+      if (script[i].response() != nullptr) {
+        script[i] =
+            CallOutcome(std::move(response),
+                        script[i].apiError() ? std::optional(*script[i].apiError()) : std::nullopt);
+      }
+    }
     const auto attempt = [&] {
       EXPECT_LT(attempts, script.size()) << "an attempt after the script ended";
-      return attempts++;
+      return script.at(attempts++);
     };
-    const auto judge = [&](size_t outcome) { return script.at(outcome); };
-    return runWithRetries(schedule, attempt, judge, sleeper, random);
+    const CallOutcome last = runWithRetries(schedule, attempt, sleeper, random);
+    if (const HttpResponse* response = last.response()) {
+      return std::stoul(std::string(findHeader(response->headers, "opc-request-id").value()));
+    }
+    return attempts - 1;  // no answer: the runner hands back the last attempt's outcome
   }
 
   testing::FakeClock clock;
@@ -107,7 +123,7 @@ class RunWithRetriesTest : public ::testing::Test {
 
 TEST_F(RunWithRetriesTest, DefaultScheduleSendsEightTimesWithGrowingWaitsAndReturnsTheLast) {
   random.script = {0, 999, 1, 500, 0, 7, 999, 42};
-  const std::vector<AttemptResult> always500(8, answer(500, "InternalError"));
+  const std::vector<CallOutcome> always500(8, answer(500, "InternalError"));
 
   EXPECT_EQ(run(kDefaultRetrySchedule, always500), 7u);
   EXPECT_EQ(attempts, 8u);
@@ -122,18 +138,18 @@ TEST_F(RunWithRetriesTest, StopsAtTheFirstOutcomeTheScheduleDoesNotRepeat) {
   struct Case {
     const char* name;
     RetrySchedule schedule;
-    std::vector<AttemptResult> script;
+    std::vector<CallOutcome> script;
     size_t returned;
   };
-  const AttemptResult busy = answer(429, "TooManyRequests");
+  const CallOutcome busy = answer(429, "TooManyRequests");
   const Case cases[] = {
       {"success at once", kDefaultRetrySchedule, {answer(200)}, 0},
       {"success after retries",
        kDefaultRetrySchedule,
-       {busy, noAnswer(NoAnswer::kTimeout), answer(200)},
+       {busy, noAnswer(TransportFailure::kTimeout), answer(200)},
        2},
       {"a failure that is not repeated", kDefaultRetrySchedule, {busy, answer(404)}, 1},
-      {"a refusal", kDefaultRetrySchedule, {noAnswer(NoAnswer::kRefused)}, 0},
+      {"a refusal", kDefaultRetrySchedule, {refused()}, 0},
       {"single attempt", kSingleAttemptSchedule, {busy}, 0},
       {"attempts used up", RetrySchedule{3}, {busy, busy, busy}, 2},
   };
@@ -171,7 +187,7 @@ TEST(ScheduleFromEnvironment, TheSwitchOverridesEveryOperationsDefault) {
     const std::string label = c.switchValue.value_or("(unset)") + " over " +
                               std::to_string(c.operationDefault.maxAttempts);
     EXPECT_EQ(schedule.maxAttempts, c.attempts) << label;
-    EXPECT_EQ(clientRetriesValue(schedule), c.clientRetries) << label;
+    EXPECT_EQ(schedule.allowsRetries(), c.clientRetries == "true") << label;
   }
 }
 

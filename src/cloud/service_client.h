@@ -14,9 +14,9 @@
 
 #include "cloud/circuit_breaker.h"
 #include "cloud/retry_schedule.h"
-#include "oci/cloud_context.h"
 #include "oci/credentials.h"
 #include "oci/regions.h"
+#include "oci/services.h"
 #include "oci/signed_call.h"
 
 namespace oci {
@@ -36,7 +36,7 @@ class ServiceClient {
   //   "can not create client, bad configuration: <the check's first failure>"
   static Result<std::unique_ptr<ServiceClient>> create(Service service,
                                                        const CredentialsProvider& credentials,
-                                                       CloudContext& context);
+                                                       Services& services);
 
   // One operation's call: the outcome of its last attempt. A refusal by the circuit breaker is
   // never retried and has no HTTP response. With instance-principal credentials each attempt
@@ -51,12 +51,12 @@ class ServiceClient {
  private:
   ServiceClient(ServiceEndpoint endpoint, std::unique_ptr<CredentialsProvider> principals,
                 std::optional<RetrySchedule> schedule, std::optional<CircuitBreaker> breaker,
-                CloudContext& context)
+                Services& services)
       : endpoint_(std::move(endpoint)),
         principals_(std::move(principals)),
         schedule_(schedule),
         breaker_(std::move(breaker)),
-        context_(context) {}
+        services_(services) {}
 
   CallOutcome send(const CallDetails& details);
 
@@ -64,7 +64,7 @@ class ServiceClient {
   std::unique_ptr<CredentialsProvider> principals_;
   std::optional<RetrySchedule> schedule_;
   std::optional<CircuitBreaker> breaker_;
-  CloudContext& context_;
+  Services& services_;
 };
 
 }  // namespace oci

@@ -7,7 +7,7 @@
 #include "cloud/identity.h"
 #include "credentials/instance_principals.h"
 #include "credentials/settings_credentials.h"
-#include "support/fake_cloud_context.h"
+#include "support/fake_clients.h"
 #include "support/fake_environment.h"
 #include "support/fake_instance.h"
 #include "support/fakes.h"
@@ -25,7 +25,7 @@ using std::chrono::seconds;
 constexpr std::string_view kServerError =
     R"({"code":"InternalError","message":"Something broke."})";
 
-class ServiceClientTest : public ::testing::Test, protected testing::FakeCloudContext {
+class ServiceClientTest : public ::testing::Test, protected testing::FakeClients {
  protected:
   std::unique_ptr<ServiceClient> client(Service service) { return makeClient(service); }
 };
@@ -38,7 +38,7 @@ TEST_F(ServiceClientTest, BuildingChecksTheCredentialsAndFindsTheRegionalHost) {
   EXPECT_TRUE(transport.requests.empty()) << "building sends nothing";
 
   const SettingsCredentials noTenancy("", "u", "eu-frankfurt-1", "f", testing::rsaPkcs1Pem());
-  const auto refused = ServiceClient::create(Service::kCompute, noTenancy, context);
+  const auto refused = ServiceClient::create(Service::kCompute, noTenancy, services);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(),
             "can not create client, bad configuration: tenancy OCID can not be empty");
@@ -157,14 +157,14 @@ TEST_F(ServiceClientTest, OpenBreakerRefusesWithoutSending) {
                            {},     "LaunchInstance", "", false};
   for (int i = 0; i < 10; ++i) {
     transport.answer(429, R"({"code":"TooManyRequests","message":"Out of host capacity."})");
-    EXPECT_FALSE(compute->call(launch, kSingleAttemptSchedule).status.has_value());
+    EXPECT_FALSE(compute->call(launch, kSingleAttemptSchedule).status().has_value());
   }
   const CallOutcome refused = compute->call(launch, kSingleAttemptSchedule);
   EXPECT_EQ(transport.requests.size(), 10u);
-  EXPECT_FALSE(refused.response.has_value());
-  EXPECT_TRUE(refused.status.error().message().starts_with(
+  EXPECT_FALSE(refused.response() != nullptr);
+  EXPECT_TRUE(refused.status().error().message().starts_with(
       "circuit breaker is open, so this request was not sent to the  service."))
-      << refused.status.error().message();
+      << refused.status().error().message();
 }
 
 class InstancePrincipalClientTest : public ServiceClientTest {
@@ -200,7 +200,7 @@ TEST_F(InstancePrincipalClientTest, TheInstanceSignsInItsOwnNameInItsOwnRegion) 
   EXPECT_EQ(transport.requests.size(), 5u) << "the second client reuses the token";
 
   transport.answer(200, "[]");
-  ASSERT_TRUE(compute->call(list, kSingleAttemptSchedule).status);
+  ASSERT_TRUE(compute->call(list, kSingleAttemptSchedule).status());
   const HttpRequest& sent = transport.requests.back();
   const std::string authorization(findHeader(sent.headers, "Authorization").value_or(""));
   EXPECT_EQ(testing::keyIdItem(authorization),
@@ -214,7 +214,7 @@ TEST_F(InstancePrincipalClientTest, DelegationTokenGoesWithEveryRequestAndIsSign
   scriptRenewal("t1");
   auto compute = client(Service::kCompute);
   transport.answer(200, "[]");
-  ASSERT_TRUE(compute->call(list, kSingleAttemptSchedule).status);
+  ASSERT_TRUE(compute->call(list, kSingleAttemptSchedule).status());
   const HttpRequest& sent = transport.requests.back();
   EXPECT_EQ(findHeader(sent.headers, "opc-obo-token"), "obo-token");
   EXPECT_NE(findHeader(sent.headers, "Authorization")
@@ -232,7 +232,7 @@ TEST_F(InstancePrincipalClientTest, OnlyAConfigurationFileCanAskForThem) {
 
 TEST_F(InstancePrincipalClientTest, FailingToObtainThemEndsClientBuilding) {
   transport.refuse("Connection timed out after 10000 milliseconds");
-  const auto made = ServiceClient::create(Service::kCompute, credentials, context);
+  const auto made = ServiceClient::create(Service::kCompute, credentials, services);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().message(),
             "can not create client, instance-principal credentials: can not read "
@@ -247,7 +247,7 @@ TEST_F(InstancePrincipalClientTest, ARefusedTokenIsRenewedAndTheRequestSentAgain
   scriptRenewal("renewed");
   transport.answer(200, "[]");
   const CallOutcome outcome = compute->call(list, kSingleAttemptSchedule);
-  ASSERT_TRUE(outcome.status) << outcome.status.error().message();
+  ASSERT_TRUE(outcome.status()) << outcome.status().error().message();
   EXPECT_EQ(sleeper.sleeps, (std::vector<std::chrono::nanoseconds>{seconds(1)}));
   ASSERT_EQ(transport.requests.size(), 12u);
   EXPECT_TRUE(testing::keyIdItem(*findHeader(transport.requests[5].headers, "Authorization"))
@@ -261,13 +261,13 @@ TEST_F(InstancePrincipalClientTest, ARequestIsSentAtMostThreeTimes) {
   auto compute = client(Service::kCompute);
   for (int i = 0; i < 3; ++i) transport.refuse("Connection reset by peer");
   const CallOutcome unanswered = compute->call(list, kSingleAttemptSchedule);
-  EXPECT_EQ(unanswered.status.error().message(), "Connection reset by peer");
+  EXPECT_EQ(unanswered.status().error().message(), "Connection reset by peer");
   EXPECT_EQ(transport.requests.size(), 8u);
   EXPECT_EQ(sleeper.sleeps, (std::vector<std::chrono::nanoseconds>{seconds(1), seconds(1)}));
 
   // Other errors are the answer: no second send.
   transport.answer(404, R"({"code":"NotAuthorizedOrNotFound","message":"No."})");
-  EXPECT_EQ(compute->call(list, kSingleAttemptSchedule).apiError->statusCode, 404);
+  EXPECT_EQ(compute->call(list, kSingleAttemptSchedule).apiError()->statusCode, 404);
   EXPECT_EQ(transport.requests.size(), 9u);
 }
 

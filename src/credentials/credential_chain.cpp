@@ -40,15 +40,16 @@ Result<PrivateKey> readKeyFile(const std::string& path, HomeDirectory& home,
   return parsePrivateKey(*pem, passphrase);
 }
 
-std::string inHome(CredentialSources sources, std::string_view relative) {
-  const std::string home = homeFolder(sources.home, sources.environment);
-  return home.empty() ? std::string(relative) : cleanPath(home + "/" + std::string(relative));
+std::string inHome(const Environment& environment, HomeDirectory& home, std::string_view relative) {
+  const std::string folder = homeFolder(home, environment);
+  return folder.empty() ? std::string(relative) : cleanPath(folder + "/" + std::string(relative));
 }
 
 class ConfigFileCredentials final : public CredentialsProvider {
  public:
-  ConfigFileCredentials(std::function<std::string()> locate, CredentialSources sources)
-      : locate_(std::move(locate)), sources_(sources) {}
+  ConfigFileCredentials(std::function<std::string()> locate, const Environment& environment,
+                        HomeDirectory& home)
+      : locate_(std::move(locate)), environment_(environment), home_(home) {}
 
   Result<std::string> tenancyID() const override { return value("tenancy"); }
   Result<std::string> userID() const override { return value("user"); }
@@ -59,7 +60,7 @@ class ConfigFileCredentials final : public CredentialsProvider {
     if (region) return region;
     auto profile = read();
     if (!profile) return fail(profile.error());  // a broken file gives nothing at all
-    if (auto fallback = sources_.environment.get(kRegionVariable)) return *fallback;
+    if (auto fallback = environment_.get(kRegionVariable)) return *fallback;
     return region;
   }
 
@@ -71,7 +72,7 @@ class ConfigFileCredentials final : public CredentialsProvider {
     const auto keyFile = profile->values.get("key_file");
     if (!keyFile) return fail(missing("key_file"));
     const auto passphrase = profile->values.get("pass_phrase");
-    return readKeyFile(*keyFile, sources_.home,
+    return readKeyFile(*keyFile, home_,
                        passphrase ? std::optional<std::string_view>(*passphrase) : std::nullopt);
   }
 
@@ -84,7 +85,7 @@ class ConfigFileCredentials final : public CredentialsProvider {
     if (*kind == kInstancePrincipalDelegation) {
       const auto tokenFile = profile->values.get("delegation_token_file");
       if (!tokenFile) return fail(missing("delegation_token_file"));
-      auto path = expand(*tokenFile, sources_.home);
+      auto path = expand(*tokenFile, home_);
       if (!path) return fail(path.error());
       auto token = readWholeFile(*path);
       if (!token) return fail(token.error());
@@ -123,12 +124,14 @@ class ConfigFileCredentials final : public CredentialsProvider {
   }
 
   std::function<std::string()> locate_;
-  CredentialSources sources_;
+  const Environment& environment_;
+  HomeDirectory& home_;
 };
 
 class TerraformVariableCredentials final : public CredentialsProvider {
  public:
-  explicit TerraformVariableCredentials(CredentialSources sources) : sources_(sources) {}
+  TerraformVariableCredentials(const Environment& environment, HomeDirectory& home)
+      : environment_(environment), home_(home) {}
 
   Result<std::string> tenancyID() const override { return variable("TF_VAR_tenancy_ocid"); }
   Result<std::string> userID() const override { return variable("TF_VAR_user_ocid"); }
@@ -138,7 +141,7 @@ class TerraformVariableCredentials final : public CredentialsProvider {
   Result<PrivateKey> privateKey() const override {
     auto path = variable("TF_VAR_private_key_path");
     if (!path) return fail(path.error());
-    return readKeyFile(*path, sources_.home, std::nullopt);
+    return readKeyFile(*path, home_, std::nullopt);
   }
   Result<AuthType> authType() const override {
     return AuthType{std::string(kUnknownAuthType), false, std::nullopt};
@@ -146,46 +149,51 @@ class TerraformVariableCredentials final : public CredentialsProvider {
 
  private:
   Result<std::string> variable(std::string_view name) const {
-    auto value = sources_.environment.get(name);
+    auto value = environment_.get(name);
     if (!value || value->empty()) return fail(format(kUnsetVariable, {name}));
     return *value;
   }
 
-  CredentialSources sources_;
+  const Environment& environment_;
+  HomeDirectory& home_;
 };
 
 }  // namespace
 
 std::unique_ptr<CredentialsProvider> makeConfigFileCredentials(std::function<std::string()> locate,
-                                                               CredentialSources sources) {
-  return std::make_unique<ConfigFileCredentials>(std::move(locate), sources);
+                                                               const Environment& environment,
+                                                               HomeDirectory& home) {
+  return std::make_unique<ConfigFileCredentials>(std::move(locate), environment, home);
 }
 
-std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(CredentialSources sources) {
-  return std::make_unique<TerraformVariableCredentials>(sources);
+std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(
+    const Environment& environment, HomeDirectory& home) {
+  return std::make_unique<TerraformVariableCredentials>(environment, home);
 }
 
-std::string primaryConfigFilePath(CredentialSources sources) {
-  std::string path = inHome(sources, ".oci/config");
+std::string primaryConfigFilePath(const Environment& environment, HomeDirectory& home) {
+  std::string path = inHome(environment, home, ".oci/config");
   struct stat status;
   if (::stat(path.c_str(), &status) == 0) return path;
-  const auto alternative = sources.environment.get(kConfigFileVariable);
+  const auto alternative = environment.get(kConfigFileVariable);
   if (!alternative) return path;
   const bool missing = ::stat(alternative->c_str(), &status) != 0 && errno == ENOENT;
   return missing ? path : *alternative;
 }
 
-std::string secondaryConfigFilePath(CredentialSources sources) {
-  return inHome(sources, ".oraclebmc/config");
+std::string secondaryConfigFilePath(const Environment& environment, HomeDirectory& home) {
+  return inHome(environment, home, ".oraclebmc/config");
 }
 
-DefaultCredentialChain::DefaultCredentialChain(CredentialSources sources, Logger* diagnostics)
-    : sources_(sources), diagnostics_(diagnostics) {
-  chain_.push_back(
-      makeConfigFileCredentials([s = sources] { return primaryConfigFilePath(s); }, sources));
-  chain_.push_back(
-      makeConfigFileCredentials([s = sources] { return secondaryConfigFilePath(s); }, sources));
-  chain_.push_back(makeTerraformVariableCredentials(sources));
+DefaultCredentialChain::DefaultCredentialChain(const Environment& environment, HomeDirectory& home,
+                                               Logger* diagnostics)
+    : environment_(environment), home_(home), diagnostics_(diagnostics) {
+  chain_.push_back(makeConfigFileCredentials(
+      [e = &environment, h = &home] { return primaryConfigFilePath(*e, *h); }, environment, home));
+  chain_.push_back(makeConfigFileCredentials(
+      [e = &environment, h = &home] { return secondaryConfigFilePath(*e, *h); }, environment,
+      home));
+  chain_.push_back(makeTerraformVariableCredentials(environment, home));
 }
 
 template <class T>
@@ -225,8 +233,7 @@ Result<PrivateKey> DefaultCredentialChain::privateKey() const {
 }
 
 Result<std::string> DefaultCredentialChain::region() const {
-  return firstAnswer(&CredentialsProvider::region, kNoRegion,
-                     sources_.environment.get(kRegionVariable));
+  return firstAnswer(&CredentialsProvider::region, kNoRegion, environment_.get(kRegionVariable));
 }
 
 Result<AuthType> DefaultCredentialChain::authType() const {

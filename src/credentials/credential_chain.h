@@ -37,26 +37,23 @@
 
 namespace oci {
 
-struct CredentialSources {
-  const Environment& environment;
-  HomeDirectory& home;
-};
-
 // One OCI configuration file; `locate` names it afresh at every operation.
 std::unique_ptr<CredentialsProvider> makeConfigFileCredentials(std::function<std::string()> locate,
-                                                               CredentialSources sources);
+                                                               const Environment& environment,
+                                                               HomeDirectory& home);
 
 // The TF_VAR_ variables.
-std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(CredentialSources sources);
+std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(
+    const Environment& environment, HomeDirectory& home);
 
 // <home>/.oci/config, or OCI_CONFIG_FILE as described above.
-std::string primaryConfigFilePath(CredentialSources sources);
-std::string secondaryConfigFilePath(CredentialSources sources);
+std::string primaryConfigFilePath(const Environment& environment, HomeDirectory& home);
+std::string secondaryConfigFilePath(const Environment& environment, HomeDirectory& home);
 
 class DefaultCredentialChain final : public CredentialsProvider {
  public:
   // `diagnostics` may be null (silent). All must outlive the chain.
-  DefaultCredentialChain(CredentialSources sources, Logger* diagnostics);
+  DefaultCredentialChain(const Environment& environment, HomeDirectory& home, Logger* diagnostics);
 
   Result<std::string> tenancyID() const override;
   Result<std::string> userID() const override;
@@ -71,7 +68,8 @@ class DefaultCredentialChain final : public CredentialsProvider {
   Result<T> firstAnswer(Result<T> (CredentialsProvider::*ask)() const, std::string_view failure,
                         std::optional<T> fallback = std::nullopt) const;
 
-  CredentialSources sources_;
+  const Environment& environment_;
+  HomeDirectory& home_;
   Logger* diagnostics_;
   std::vector<std::unique_ptr<CredentialsProvider>> chain_;  // primary, secondary, variables
 };

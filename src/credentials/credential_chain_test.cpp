@@ -20,8 +20,7 @@ constexpr std::string_view kFullProfile =
 
 class ChainTest : public ::testing::Test {
  protected:
-  CredentialSources sources() { return {environment, home}; }
-  DefaultCredentialChain chain() { return DefaultCredentialChain(sources(), nullptr); }
+  DefaultCredentialChain chain() { return DefaultCredentialChain(environment, home, nullptr); }
 
   testing::TempDir dir;
   testing::FakeEnvironment environment;
@@ -61,10 +60,10 @@ TEST_F(ChainTest, OciConfigFileStandsInOnlyForAMissingPrimary) {
   const std::string alternative = dir.write("elsewhere/config", "[DEFAULT]\ntenancy=alt\n");
   environment.set("OCI_CONFIG_FILE", alternative);
   EXPECT_EQ(chain().tenancyID().value(), "alt");
-  EXPECT_EQ(primaryConfigFilePath(sources()), alternative);
+  EXPECT_EQ(primaryConfigFilePath(environment, home), alternative);
 
   environment.set("OCI_CONFIG_FILE", dir / "missing/config");
-  EXPECT_EQ(primaryConfigFilePath(sources()), dir / ".oci/config");
+  EXPECT_EQ(primaryConfigFilePath(environment, home), dir / ".oci/config");
 
   environment.set("OCI_CONFIG_FILE", alternative);
   dir.write(".oci/config", "[DEFAULT]\ntenancy=primary\n");
@@ -73,7 +72,7 @@ TEST_F(ChainTest, OciConfigFileStandsInOnlyForAMissingPrimary) {
   // A path whose status cannot be read for another reason than absence still counts.
   dir.remove(".oci/config");
   environment.set("OCI_CONFIG_FILE", alternative + "/not-a-folder");
-  EXPECT_EQ(primaryConfigFilePath(sources()), alternative + "/not-a-folder");
+  EXPECT_EQ(primaryConfigFilePath(environment, home), alternative + "/not-a-folder");
 }
 
 TEST_F(ChainTest, RegionFallsBackToOciRegion) {
@@ -144,11 +143,10 @@ TEST_F(ChainTest, AuthTypeComesFromThePrimaryFileOnly) {
 
 TEST_F(ChainTest, HomeFallsBackToHomeThenUserProfile) {
   HomeDirectory noDatabase([] { return Result<std::string>(fail("user: unknown userid 7")); });
-  const CredentialSources fallback{environment, noDatabase};
   environment.set("USERPROFILE", "/users/ann");
-  EXPECT_EQ(secondaryConfigFilePath(fallback), "/users/ann/.oraclebmc/config");
+  EXPECT_EQ(secondaryConfigFilePath(environment, noDatabase), "/users/ann/.oraclebmc/config");
   environment.set("HOME", "/home/ann");
-  EXPECT_EQ(secondaryConfigFilePath(fallback), "/home/ann/.oraclebmc/config");
+  EXPECT_EQ(secondaryConfigFilePath(environment, noDatabase), "/home/ann/.oraclebmc/config");
 }
 
 TEST_F(ChainTest, DiagnosticsNameEachSourcesReasonButNoValue) {
@@ -156,7 +154,7 @@ TEST_F(ChainTest, DiagnosticsNameEachSourcesReasonButNoValue) {
   testing::CapturingSink sink;
   Logger diagnostics(clock, sink);
   dir.write(".oci/config", "[DEFAULT]\npass_phrase=hunter2\npass_phrase=hunter3\n");
-  const DefaultCredentialChain c(sources(), &diagnostics);
+  const DefaultCredentialChain c(environment, home, &diagnostics);
   EXPECT_FALSE(c.tenancyID().has_value());
   ASSERT_EQ(sink.writes.size(), 1u);
   const std::string line = sink.writes[0].substr(20);
@@ -176,7 +174,7 @@ TEST_F(ChainTest, DiagnosticsSayWhyADelegationTokenWasNotRead) {
             "[DEFAULT]\nauthentication_type=instance_principle_delegation_token\n"
             "delegation_token_file=" +
                 (dir / "missing-token") + "\n");
-  const DefaultCredentialChain c(sources(), &diagnostics);
+  const DefaultCredentialChain c(environment, home, &diagnostics);
   EXPECT_EQ(c.authType().error().message(), "did not find a proper configuration for auth type");
   ASSERT_EQ(sink.writes.size(), 1u);
   EXPECT_EQ(sink.writes[0].substr(20),

@@ -81,17 +81,17 @@ std::string federationBody(const FederationRequest& request) {
   return *writer.take();  // only texts: nothing the writer can refuse
 }
 
-Result<SecurityToken> federate(const FederationRequest& request, const CloudContext& context) {
+Result<SecurityToken> federate(const FederationRequest& request, const Services& services) {
   const LeafKeyCredentials credentials(request);
   const ServiceEndpoint endpoint{"Auth",
-                                 "https://" + context.regions.host(Service::kAuth, request.region),
+                                 "https://" + services.regions.host(Service::kAuth, request.region),
                                  "v1",
-                                 userAgent(context.environment),
+                                 userAgent(services.environment),
                                  credentials,
-                                 context.transport,
-                                 context.clock,
+                                 services.transport,
+                                 services.clock,
                                  std::nullopt,
-                                 context.debugLog};
+                                 requestLog(services)};
   CallDetails call;
   call.method = "POST";
   call.operationPath = "/x509";
@@ -99,8 +99,10 @@ Result<SecurityToken> federate(const FederationRequest& request, const CloudCont
   call.operationName = "X509FederationRequest";
 
   const CallOutcome outcome = signedCall(endpoint, call);
-  if (!outcome.status) return fail(format(kFederationFailed, {outcome.status.error()}));
-  const auto answer = parseJsonBody(outcome.response->body);
+  if (auto status = outcome.status(); !status) {
+    return fail(format(kFederationFailed, {status.error()}));
+  }
+  const auto answer = parseJsonBody(outcome.response()->body);
   if (!answer) return fail(format(kFederationNoToken, {answer.error().message()}));
   const auto token = answer->find("token");
   if (!answer->is_object() || token == answer->end() || !token->is_string()) {

@@ -19,7 +19,7 @@
 #include "base/error.h"
 #include "credentials/security_token.h"
 #include "keys/private_key.h"
-#include "oci/cloud_context.h"
+#include "oci/services.h"
 
 namespace oci {
 
@@ -48,6 +48,6 @@ struct FederationRequest {
 // The body of the request, compact JSON as above.
 std::string federationBody(const FederationRequest& request);
 
-Result<SecurityToken> federate(const FederationRequest& request, const CloudContext& context);
+Result<SecurityToken> federate(const FederationRequest& request, const Services& services);
 
 }  // namespace oci

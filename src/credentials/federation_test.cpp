@@ -5,7 +5,7 @@
 
 #include "credentials/instance_certificate.h"
 #include "credentials/instance_principals.h"
-#include "support/fake_cloud_context.h"
+#include "support/fake_clients.h"
 #include "support/fake_instance.h"
 #include "support/fakes.h"
 #include "support/signature_check.h"
@@ -15,7 +15,7 @@ namespace {
 
 using testing::FakeInstance;
 
-class FederationTest : public ::testing::Test, protected testing::FakeCloudContext {
+class FederationTest : public ::testing::Test, protected testing::FakeClients {
  protected:
   FederationRequest request() {
     return {"iad", "ocid1.tenancy.oc1..t", leafDer, leafKey, "intermediate", "session-public"};
@@ -40,7 +40,7 @@ TEST_F(FederationTest, SessionKeysAreFreshRsa2048Pairs) {
 
 TEST_F(FederationTest, TheLeafKeySignsTheCertificatesAndTheSessionKeyToTheAuthService) {
   FakeInstance::answerFederation(transport, clock.wallNow() + std::chrono::minutes(20));
-  const auto token = federate(request(), context);
+  const auto token = federate(request(), services);
   ASSERT_TRUE(token) << token.error().message();
   EXPECT_EQ(token->text, FakeInstance::token(clock.wallNow() + std::chrono::minutes(20)));
   EXPECT_EQ(token->expires, clock.wallNow() + std::chrono::minutes(20));
@@ -78,7 +78,7 @@ TEST_F(FederationTest, RefusalsAndUnusableAnswersSayWhatCameBack) {
   };
   for (const auto& [script, message] : cases) {
     script();
-    const auto token = federate(request(), context);
+    const auto token = federate(request(), services);
     ASSERT_FALSE(token) << message;
     EXPECT_TRUE(token.error().message().starts_with(message)) << token.error().message();
   }

@@ -14,10 +14,10 @@ const std::string kNone;
 
 }  // namespace
 
-Status InstancePrincipalSession::ensureFresh(const CloudContext& context) {
-  const auto now = context.clock.wallNow();
+Status InstancePrincipalSession::ensureFresh(const Services& services) {
+  const auto now = services.clock.wallNow();
   if (held_ && !invalidated_ && now < held_->renewAt) return {};
-  auto fresh = obtain(context);
+  auto fresh = obtain(services);
   if (!fresh) {
     if (held_ && !invalidated_ && now < held_->token.expires) return {};
     return fail(fresh.error());
@@ -27,9 +27,8 @@ Status InstancePrincipalSession::ensureFresh(const CloudContext& context) {
   return {};
 }
 
-Result<InstancePrincipalSession::Held> InstancePrincipalSession::obtain(
-    const CloudContext& context) {
-  auto identity = readInstanceIdentity(context.transport, metadataVersion_, context.debugLog);
+Result<InstancePrincipalSession::Held> InstancePrincipalSession::obtain(const Services& services) {
+  auto identity = readInstanceIdentity(services.transport, metadataVersion_, requestLog(services));
   if (!identity) return fail(identity.error());
   auto leaf = readCertificate(identity->leafCertificatePem, "the leaf certificate");
   if (!leaf) return fail(leaf.error());
@@ -44,9 +43,9 @@ Result<InstancePrincipalSession::Held> InstancePrincipalSession::obtain(
 
   auto token = federate(
       {identity->region, leaf->tenancy, leaf->der, *leafKey, intermediate->der, session->publicDer},
-      context);
+      services);
   if (!token) return fail(token.error());
-  const auto now = context.clock.wallNow();
+  const auto now = services.clock.wallNow();
   if (token->expires <= now) {
     return fail(format(kTokenExpiredOnArrival, {imfFixdate(token->expires), imfFixdate(now)}));
   }
@@ -80,7 +79,7 @@ Result<PrivateKey> InstancePrincipalSession::sessionKey() const {
 }
 
 Result<std::string> InstancePrincipalCredentials::keyID() const {
-  if (auto fresh = session_.ensureFresh(context_); !fresh) {
+  if (auto fresh = session_.ensureFresh(services_); !fresh) {
     return fail(format(kRenewalFailed, {fresh.error()}));
   }
   return session_.keyID();

@@ -23,8 +23,8 @@
 #include "credentials/instance_metadata.h"
 #include "credentials/security_token.h"
 #include "keys/private_key.h"
-#include "oci/cloud_context.h"
 #include "oci/credentials.h"
+#include "oci/services.h"
 
 namespace oci {
 
@@ -41,7 +41,7 @@ class InstancePrincipalSession {
  public:
   // Makes sure that credentials are at hand: obtains them when there are none, when the token
   // nears its expiry, or after invalidate(). The error says what failed.
-  Status ensureFresh(const CloudContext& context);
+  Status ensureFresh(const Services& services);
 
   // A service refused the token: the next ensureFresh obtains a new one.
   void invalidate() { invalidated_ = true; }
@@ -62,7 +62,7 @@ class InstancePrincipalSession {
     std::chrono::system_clock::time_point renewAt;
   };
 
-  Result<Held> obtain(const CloudContext& context);
+  Result<Held> obtain(const Services& services);
 
   std::optional<Held> held_;
   bool invalidated_ = false;
@@ -73,8 +73,8 @@ class InstancePrincipalSession {
 // (privateKey() then gives the matching session key). userID() is empty: no user is involved.
 class InstancePrincipalCredentials : public CredentialsProvider {
  public:
-  InstancePrincipalCredentials(InstancePrincipalSession& session, const CloudContext& context)
-      : session_(session), context_(context) {}
+  InstancePrincipalCredentials(InstancePrincipalSession& session, const Services& services)
+      : session_(session), services_(services) {}
 
   Result<std::string> tenancyID() const override { return session_.tenancy(); }
   Result<std::string> userID() const override { return std::string(); }
@@ -88,7 +88,7 @@ class InstancePrincipalCredentials : public CredentialsProvider {
 
  private:
   InstancePrincipalSession& session_;
-  const CloudContext& context_;
+  const Services& services_;
 };
 
 }  // namespace oci

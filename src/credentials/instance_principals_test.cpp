@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "credentials/instance_certificate.h"
-#include "support/fake_cloud_context.h"
+#include "support/fake_clients.h"
 #include "support/fake_instance.h"
 #include "support/fakes.h"
 #include "support/signature_check.h"
@@ -17,7 +17,7 @@ using std::chrono::minutes;
 using std::chrono::seconds;
 using testing::FakeInstance;
 
-class InstancePrincipalsTest : public ::testing::Test, protected testing::FakeCloudContext {
+class InstancePrincipalsTest : public ::testing::Test, protected testing::FakeClients {
  protected:
   // Scripts one whole renewal: the metadata read and a token living `life` from now.
   void scriptRenewal(minutes life, std::string_view id) {
@@ -45,14 +45,14 @@ class InstancePrincipalsTest : public ::testing::Test, protected testing::FakeCl
 
 TEST_F(InstancePrincipalsTest, ObtainsOnceThenSignsWithTheSessionKey) {
   scriptRenewal(minutes(20), "first");
-  ASSERT_TRUE(session.ensureFresh(context));
+  ASSERT_TRUE(session.ensureFresh(services));
   ASSERT_EQ(transport.requests.size(), 5u);
   EXPECT_EQ(session.region(), "iad");
   EXPECT_EQ(session.tenancy(), instance.tenancy);
   EXPECT_EQ(currentToken(), "ST$" + FakeInstance::token(clock.wallNow() + minutes(20), "first"));
   EXPECT_TRUE(sessionKeyWasFederated());
 
-  const InstancePrincipalCredentials principals(session, context);
+  const InstancePrincipalCredentials principals(session, services);
   EXPECT_TRUE(checkCredentials(principals));
   EXPECT_EQ(principals.region(), "iad");
   EXPECT_EQ(transport.requests.size(), 5u) << "a fresh token is used as it is";
@@ -67,15 +67,15 @@ TEST_F(InstancePrincipalsTest, RenewsNearTheExpiryAndAfterARefusal) {
     session = InstancePrincipalSession();
     transport.requests.clear();
     scriptRenewal(c.life, "old");
-    ASSERT_TRUE(session.ensureFresh(context));
+    ASSERT_TRUE(session.ensureFresh(services));
     const std::string old = currentToken();
 
     clock.advance(c.quiet - seconds(1));
-    ASSERT_TRUE(session.ensureFresh(context));
+    ASSERT_TRUE(session.ensureFresh(services));
     EXPECT_EQ(currentToken(), old);
     clock.advance(seconds(1));
     scriptRenewal(c.life, "new");
-    ASSERT_TRUE(session.ensureFresh(context));
+    ASSERT_TRUE(session.ensureFresh(services));
     EXPECT_NE(currentToken(), old);
     EXPECT_EQ(transport.requests.size(), 10u) << "metadata read anew";
     EXPECT_TRUE(sessionKeyWasFederated()) << "a new session key";
@@ -84,23 +84,23 @@ TEST_F(InstancePrincipalsTest, RenewsNearTheExpiryAndAfterARefusal) {
   const std::string beforeRefusal = currentToken();
   session.invalidate();
   scriptRenewal(minutes(20), "after-401");
-  ASSERT_TRUE(session.ensureFresh(context));
+  ASSERT_TRUE(session.ensureFresh(services));
   EXPECT_NE(currentToken(), beforeRefusal);
 }
 
 TEST_F(InstancePrincipalsTest, AFailedEarlyRenewalKeepsTheTokenUntilItExpires) {
   scriptRenewal(minutes(20), "only");
-  ASSERT_TRUE(session.ensureFresh(context));
+  ASSERT_TRUE(session.ensureFresh(services));
   const std::string token = currentToken();
 
   clock.advance(minutes(16));
   transport.refuse("Connection refused");
-  EXPECT_TRUE(session.ensureFresh(context));
+  EXPECT_TRUE(session.ensureFresh(services));
   EXPECT_EQ(currentToken(), token);
 
   clock.advance(minutes(4));
   transport.refuse("Connection refused");
-  const InstancePrincipalCredentials principals(session, context);
+  const InstancePrincipalCredentials principals(session, services);
   const auto keyID = principals.keyID();
   ASSERT_FALSE(keyID);
   EXPECT_EQ(keyID.error().message(),
@@ -111,7 +111,7 @@ TEST_F(InstancePrincipalsTest, AFailedEarlyRenewalKeepsTheTokenUntilItExpires) {
   session.invalidate();
   clock.advance(-minutes(10));
   transport.refuse("Connection refused");
-  EXPECT_FALSE(session.ensureFresh(context)) << "a refused token is not kept";
+  EXPECT_FALSE(session.ensureFresh(services)) << "a refused token is not kept";
 }
 
 TEST_F(InstancePrincipalsTest, UnusableIdentitiesAndTokensSayWhatFailed) {
@@ -144,7 +144,7 @@ TEST_F(InstancePrincipalsTest, UnusableIdentitiesAndTokensSayWhatFailed) {
     instance.answerMetadata(transport);
     if (c.federates) FakeInstance::answerFederation(transport, clock.wallNow());
     const size_t before = transport.requests.size();
-    const auto ready = session.ensureFresh(context);
+    const auto ready = session.ensureFresh(services);
     ASSERT_FALSE(ready) << c.name;
     EXPECT_EQ(ready.error().message(), c.message) << c.name;
     EXPECT_EQ(transport.requests.size() - before, c.federates ? 5u : 4u) << c.name;

@@ -3,7 +3,8 @@
 // checked; when the check fails, the line
 //   "The config specified in .env is not valid, trying the default oci config"
 // is logged and the default credential chain is used instead, unchecked here (the clients check
-// it when they are built).
+// it when they are built). With OCI_LAUNCHER_DEBUG (debug_switch.h) the chain logs why each
+// of its sources could not answer; it is silent otherwise.
 #pragma once
 
 #include <memory>
@@ -17,17 +18,10 @@ namespace oci {
 inline constexpr std::string_view kFallbackLine =
     "The config specified in .env is not valid, trying the default oci config";
 
-// Setting this variable (to anything but "", "0" or "false") makes the chain log why each of
-// its sources could not answer; it is silent otherwise.
-inline constexpr std::string_view kDiagnosticsVariable = "OCI_LAUNCHER_DEBUG";
-
-// Whether kDiagnosticsVariable asks for diagnostics.
-bool diagnosticsWanted(const Environment& environment);
-
 // Error: the read error, "open <path>: <reason>" (the path is empty when the setting is empty
 // or its "~" could not be expanded).
 Result<std::unique_ptr<CredentialsProvider>> loadCredentials(const Settings& cfg,
-                                                             CredentialSources sources,
-                                                             Logger& logger);
+                                                             const Environment& environment,
+                                                             HomeDirectory& home, Logger& logger);
 
 }  // namespace oci

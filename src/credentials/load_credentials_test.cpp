@@ -11,7 +11,7 @@
 namespace oci {
 namespace {
 
-class ConfigProviderTest : public ::testing::Test {
+class LoadCredentialsTest : public ::testing::Test {
  protected:
   Settings settings(std::string keyFile) {
     Settings cfg;
@@ -24,7 +24,7 @@ class ConfigProviderTest : public ::testing::Test {
   }
 
   Result<std::unique_ptr<CredentialsProvider>> build(const Settings& cfg) {
-    return loadCredentials(cfg, {environment, home}, logger);
+    return loadCredentials(cfg, environment, home, logger);
   }
 
   std::string log() const {
@@ -41,7 +41,7 @@ class ConfigProviderTest : public ::testing::Test {
   Logger logger{clock, sink};
 };
 
-TEST_F(ConfigProviderTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
+TEST_F(LoadCredentialsTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
   struct Case {
     std::string keyFile, error;
   };
@@ -59,14 +59,14 @@ TEST_F(ConfigProviderTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
   EXPECT_EQ(log(), "");
 }
 
-TEST_F(ConfigProviderTest, TildeWithoutAUserLeavesTheEmptyPath) {
+TEST_F(LoadCredentialsTest, TildeWithoutAUserLeavesTheEmptyPath) {
   HomeDirectory unknown([] { return Result<std::string>(fail("user: unknown userid 9")); });
-  const auto provider = loadCredentials(settings("~/key.pem"), {environment, unknown}, logger);
+  const auto provider = loadCredentials(settings("~/key.pem"), environment, unknown, logger);
   ASSERT_FALSE(provider.has_value());
   EXPECT_EQ(provider.error().message(), "open : no such file or directory");
 }
 
-TEST_F(ConfigProviderTest, GoodSettingsAreUsedAsTheyAre) {
+TEST_F(LoadCredentialsTest, GoodSettingsAreUsedAsTheyAre) {
   dir.write("keys/api.pem", "notes before the key\n" + testing::rsaPkcs1Pem());
   const auto provider = build(settings("~/keys/api.pem"));
   ASSERT_TRUE(provider.has_value()) << provider.error().message();
@@ -75,7 +75,7 @@ TEST_F(ConfigProviderTest, GoodSettingsAreUsedAsTheyAre) {
   EXPECT_EQ(log(), "");
 }
 
-TEST_F(ConfigProviderTest, UnusableSettingsFallBackToTheChain) {
+TEST_F(LoadCredentialsTest, UnusableSettingsFallBackToTheChain) {
   dir.write("encrypted.pem", testing::rsaLegacyEncryptedPem("pw"));
   dir.write("ec.pem", testing::ecPkcs8Pem());
   dir.write("good.pem", testing::rsaPkcs8Pem());
@@ -95,7 +95,7 @@ TEST_F(ConfigProviderTest, UnusableSettingsFallBackToTheChain) {
   }
 }
 
-TEST_F(ConfigProviderTest, DiagnosticsSwitchMakesTheChainExplain) {
+TEST_F(LoadCredentialsTest, DiagnosticsSwitchMakesTheChainExplain) {
   dir.write("ec.pem", testing::ecPkcs8Pem());
   for (const char* off : {"", "0", "false"}) {
     environment.set("OCI_LAUNCHER_DEBUG", off);

@@ -1,14 +1,12 @@
 #include "launcher/attempt.h"
 
 #include "base/pause.h"
+#include "launcher/census.h"
+#include "launcher/prepare_attempt.h"
 
 namespace oci {
 namespace {
 
-constexpr std::string_view kLoadConfigFailed = "Error loading config: %v";
-constexpr std::string_view kProviderFailed = "Error building config provider: %v";
-constexpr std::string_view kComputeClientFailed = "Error creating compute client: %v";
-constexpr std::string_view kIdentityClientFailed = "Error creating identity client: %v";
 constexpr std::string_view kDiscoveryFailed = "Error listing availability domains: %v";
 constexpr std::string_view kListingFailed = "Error listing instances: %v";
 constexpr std::string_view kTryingDomain = "Trying domain: ";
@@ -16,67 +14,62 @@ constexpr std::string_view kServiceRefused = "Something went wrong in domain %s:
 constexpr std::string_view kNoAnswer = "Error creating instance in domain %s: %v";
 constexpr std::string_view kDomainExhausted = "Domain out of capacity: ";
 
+// Only the service's own error can say the domain is full: a refusal that was never sent (an
+// open circuit breaker) may quote an earlier answer's words.
+bool outOfCapacity(const LaunchOutcome& outcome) {
+  return outcome.apiError && outcome.apiError->message.find(kOutOfCapacity) != std::string::npos;
+}
+
 }  // namespace
 
-bool run(AttemptSteps& steps, Random& random, Sleeper& sleeper, Logger& logger) {
-  auto loaded = steps.loadSettings();
-  if (!loaded) {
-    logger.printf(kLoadConfigFailed, {loaded.error()});
+bool runAttempt(Services& services) {
+  auto prepared = prepareAttempt(services);
+  if (!prepared) {
+    services.logger.write(prepared.error());
     return false;
   }
-  Settings cfg = std::move(*loaded);
-  if (auto built = steps.loadCredentials(cfg); !built) {
-    logger.printf(kProviderFailed, {built.error()});
-    return false;
-  }
-  if (auto compute = steps.createComputeClient(); !compute) {
-    logger.printf(kComputeClientFailed, {compute.error()});
-    return false;
-  }
-  if (auto identity = steps.createIdentityClient(); !identity) {
-    logger.printf(kIdentityClientFailed, {identity.error()});
-    return false;
-  }
-  if (cfg.availabilityDomains.empty()) {
-    auto domains = steps.listAvailabilityDomains(cfg.tenancyId);
+  return run(std::move(prepared->settings), *prepared->cloud, services.random, services.sleeper,
+             services.logger);
+}
+
+bool run(Settings settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
+         Logger& logger) {
+  if (settings.availabilityDomains.empty()) {
+    auto domains = cloud.listAvailabilityDomains(settings.tenancyId);
     if (!domains) {
       logger.printf(kDiscoveryFailed, {domains.error()});
       return false;
     }
-    cfg.availabilityDomains = std::move(*domains);
+    settings.availabilityDomains = std::move(*domains);
   }
-  const auto instances = steps.listInstances(cfg.tenancyId);
+  const auto instances = cloud.listInstances(settings.tenancyId);
   if (!instances) {
     logger.printf(kListingFailed, {instances.error()});
     return false;
   }
-  if (const std::string census = steps.checkExistingInstances(cfg, *instances); !census.empty()) {
+  if (const std::string census = checkExistingInstances(settings, *instances); !census.empty()) {
     logger.println({census});
     return false;
   }
-  for (const std::string& domain : cfg.availabilityDomains) {
+  for (const std::string& domain : settings.availabilityDomains) {
     logger.println({kTryingDomain, domain});
-    const LaunchOutcome outcome = steps.createInstance(cfg, domain);
+    const LaunchOutcome outcome = cloud.createInstance(settings, domain);
     if (outcome.status) {
-      steps.handleSuccess(cfg);
+      cloud.notify(settings, true);
       return true;
     }
     pause(random, sleeper);
-    const Error& error = outcome.status.error();
-    // Only an answer from the service can say the domain is full: a refusal that was never
-    // sent (an open circuit breaker) may quote an earlier answer's words.
-    const bool answered = outcome.httpStatus.has_value();
-    if (!answered || error.message().find(kOutOfCapacity) == std::string::npos) {
+    if (!outOfCapacity(outcome)) {
       if (outcome.httpStatus) {
         logger.printf(kServiceRefused, {domain, *outcome.httpStatus});
       } else {
-        logger.printf(kNoAnswer, {domain, error});
+        logger.printf(kNoAnswer, {domain, outcome.status.error()});
       }
       return false;
     }
     logger.println({kDomainExhausted, domain});
   }
-  steps.handleFailure(cfg);
+  cloud.notify(settings, false);
   return false;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/attempt_steps.h"
+#include "cloud/compute_results.h"
 #include "settings/settings.h"
 
 namespace oci {

@@ -11,9 +11,9 @@
 
 #include "cloud/circuit_breaker_settings.h"
 #include "cloud/retry_schedule.h"
-#include "credentials/load_credentials.h"
 #include "http/trust_anchors.h"
 #include "oci/client_info.h"
+#include "settings/debug_switch.h"
 #include "settings/env_file.h"
 #include "settings/parse_environment.h"
 #include "settings/settings.h"
@@ -31,7 +31,7 @@ const std::set<std::string> kOtherVariables = {
     std::string(kCircuitBreakerHistoryVariable),
     std::string(kAppendUserAgentVariable),
     std::string(kCertsPathVariable),
-    std::string(kDiagnosticsVariable),
+    std::string(kDebugVariable),
     "OCI_REGION_METADATA",
     "OCI_DEFAULT_REALM",
     "OCI_CONFIG_FILE",

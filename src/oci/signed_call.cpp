@@ -94,27 +94,24 @@ void logAttempt(Logger* log, const HttpRequest& request,
 
 CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call) {
   auto request = formRequest(endpoint, call);
-  if (!request) return {fail(request.error()), {}, {}};
+  if (!request) return NoAnswer{NoAnswer::Stage::kNotSent, request.error()};
   if (auto signedStatus = signRequest(*request, endpoint.credentials); !signedStatus) {
-    return {fail(signedStatus.error()), {}, {}};
+    return NoAnswer{NoAnswer::Stage::kNotSent, signedStatus.error()};
   }
 
   std::expected<HttpResponse, TransportError> answer = endpoint.transport.send(*request);
   logAttempt(endpoint.debugLog, *request, answer);
-  if (!answer) return {fail(answer.error()), {}, {}, answer.error().failure(), true};
-
-  CallOutcome outcome{{}, std::move(*answer), {}, TransportFailure::kOther, true};
-  const HttpResponse& response = *outcome.response;
-  if (isErrorStatus(response.statusCode)) {
-    outcome.apiError = makeApiError(
-        response, {endpoint.serviceName, call.operationName, call.method + " " + request->url,
-                   clientInfo(), call.referenceLink, endpoint.clock.wallNow()});
-    outcome.status = fail(outcome.apiError->text());
-  } else if (response.bodyError) {
-    outcome.status = fail(*response.bodyError);
-    outcome.failure = response.bodyError->failure();
+  if (!answer) {
+    const TransportFailure failure = answer.error().failure();
+    return NoAnswer{NoAnswer::Stage::kSent, std::move(answer.error()), failure};
   }
-  return outcome;
+  std::optional<ApiError> apiError;
+  if (isErrorStatus(answer->statusCode)) {
+    apiError = makeApiError(
+        *answer, {endpoint.serviceName, call.operationName, call.method + " " + request->url,
+                  clientInfo(), call.referenceLink, endpoint.clock.wallNow()});
+  }
+  return CallOutcome(std::move(*answer), std::move(apiError));
 }
 
 }  // namespace oci

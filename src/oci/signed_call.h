@@ -3,30 +3,18 @@
 // belong to the retry schedule, which calls this once per attempt.
 //
 // Forming: the URL is the host, "/" and the base path, the operation path, and "?" with the
-// query string (query.h) when there are parameters. The headers, in this order:
-//   Host                the URL's host and port, the value that is signed
-//   Date                the clock's time when the attempt is formed (http_date.h)
-//   User-Agent          as the endpoint gives it (client_info.h)
-//   Accept              */*
-//   Content-Type        application/json, with or without a body
-//   opc-client-info     oci-launcher/<version>
-//   opc-request-id      16 bytes from OpenSSL's secure random source as 32 lower-case hex
-//                       digits, new for every attempt
-//   opc-client-retries  "true" when the call's schedule allows more than one attempt
-//   opc-obo-token       the endpoint's delegation token, when it has one
-//   the call's extra headers (opc-retry-token), as given
-// then Content-Length, X-Content-SHA256 and Authorization from request_signer.h.
+// query string (query.h) when there are parameters. Host, Date, User-Agent, the opc- headers
+// (a new "opc-request-id" of 32 hex digits from OpenSSL's secure random source every attempt;
+// "opc-client-retries"; "opc-obo-token" with a delegation token) and the call's extra headers
+// are sent in the order formRequest lists them, then request_signer.h's signature headers.
 //
-// Outcome:
-//   - the host is not an https authority (url.h): "host is invalid. <reason>", nothing sent;
-//   - signing fails: request_signer.h's error (the provider's own, or "can not compute
-//     signature while signing the request <reason>: "), nothing sent;
-//   - no answer: the transport's error text, unchanged;
-//   - status 400 to 599: an ApiError (api_error.h), kept in the outcome, whose text() is the
-//     outcome's error text;
-//   - any other status: success, with the answer's body for the caller to decode; but when the
-//     body could not be read whole (HttpResponse::bodyError), that error.
-// The HTTP response is in the outcome exactly when an answer came.
+// Outcome (call_outcome.h):
+//   - the host is not an https authority (url.h): "host is invalid. <reason>", not sent;
+//   - signing fails: request_signer.h's error, not sent;
+//   - no answer: the transport's error, unchanged;
+//   - status 400 to 599: an answer with its ApiError (api_error.h);
+//   - any other status: an answer, whose body the caller decodes (its status() fails when the
+//     body could not be read whole).
 //
 // With a debug log, each attempt that is sent writes one line: method, URL, the status (or
 // the transport's error) and the opc-request-id sent. Never headers or bodies: they carry the
@@ -44,6 +32,7 @@
 #include "http/http.h"
 #include "http/query.h"
 #include "oci/api_error.h"
+#include "oci/call_outcome.h"
 #include "oci/credentials.h"
 
 namespace oci {
@@ -77,16 +66,6 @@ struct CallDetails {
   std::string operationName;             // "LaunchInstance"
   std::string referenceLink;             // the operation's API reference page
   bool scheduleRetries = false;          // the schedule allows more than one attempt
-};
-
-struct CallOutcome {
-  Status status;
-  std::optional<HttpResponse> response;  // whenever the service answered
-  std::optional<ApiError> apiError;      // for statuses 400 to 599
-  // Why no whole answer came: set when the transport failed, or a success answer's body did
-  // not arrive whole.
-  TransportFailure failure = TransportFailure::kOther;
-  bool sent = false;  // the request went to the transport (it may still have got no answer)
 };
 
 CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call);

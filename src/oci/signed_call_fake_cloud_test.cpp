@@ -66,12 +66,12 @@ CallDetails launch(std::string body) {
 
 TEST_P(SignedCallFakeCloudTest, SignaturesVerifyOnBothMethodsOverOneConnection) {
   const CallOutcome list = call(listInstances());
-  ASSERT_TRUE(list.status.has_value()) << list.status.error().message();
+  ASSERT_TRUE(list.status().has_value()) << list.status().error().message();
   constexpr std::string_view kBody =
       R"({"availabilityDomain":"AD-1","compartmentId":"c","displayName":"<&>","shape":"s"})";
   const CallOutcome launched = call(launch(std::string(kBody)));
-  ASSERT_TRUE(launched.status.has_value()) << launched.status.error().message();
-  EXPECT_EQ(launched.response->statusCode, 200);
+  ASSERT_TRUE(launched.status().has_value()) << launched.status().error().message();
+  EXPECT_EQ(launched.response()->statusCode, 200);
 
   const nlohmann::json requests = fake.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -87,10 +87,10 @@ TEST_P(SignedCallFakeCloudTest, SignaturesVerifyOnBothMethodsOverOneConnection) 
 TEST_P(SignedCallFakeCloudTest, CapacityRefusalReachesTheCallerAsApiError) {
   scenario["operations"]["LaunchInstance"]["answers"] = nlohmann::json::array({"out_of_capacity"});
   const CallOutcome refused = call(launch(R"({"availabilityDomain":"AD-1"})"));
-  ASSERT_FALSE(refused.status.has_value());
-  ASSERT_TRUE(refused.response.has_value());
-  EXPECT_EQ(refused.response->statusText, "500 Internal Server Error");
-  const std::string& text = refused.status.error().message();
+  ASSERT_FALSE(refused.status().has_value());
+  ASSERT_TRUE(refused.response() != nullptr);
+  EXPECT_EQ(refused.response()->statusText, "500 Internal Server Error");
+  const std::string text = refused.status().error().message();
   const std::string firstLine = text.substr(0, text.find('\n'));
   EXPECT_TRUE(firstLine.starts_with(
       "Error returned by Compute Service. Http Status Code: 500. Error Code: InternalError. "
@@ -104,9 +104,9 @@ TEST_P(SignedCallFakeCloudTest, AForeignKeyIsRefusedByTheService) {
   scenario["keys"][credentials.keyID().value()] =
       testing::publicKeyPem(testing::generateRsaKey(1024));
   const CallOutcome refused = call(listInstances());
-  ASSERT_FALSE(refused.status.has_value());
-  EXPECT_EQ(refused.response->statusCode, 401);
-  EXPECT_NE(refused.status.error().message().find("Error Code: NotAuthenticated."),
+  ASSERT_FALSE(refused.status().has_value());
+  EXPECT_EQ(refused.response()->statusCode, 401);
+  EXPECT_NE(refused.status().error().message().find("Error Code: NotAuthenticated."),
             std::string::npos);
 }
 

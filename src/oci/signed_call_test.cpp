@@ -76,10 +76,10 @@ bool isRequestId(const std::string& id) {
 TEST_F(SignedCallTest, GetCarriesEveryHeaderOfTheTableAndASignatureOverDateTargetAndHost) {
   transport.answer(200, "[]");
   const CallOutcome outcome = signedCall(endpoint(), listInstances());
-  ASSERT_TRUE(outcome.status.has_value()) << outcome.status.error().message();
-  ASSERT_TRUE(outcome.response.has_value());
-  EXPECT_EQ(outcome.response->body, "[]");
-  EXPECT_FALSE(outcome.apiError.has_value());
+  ASSERT_TRUE(outcome.status().has_value()) << outcome.status().error().message();
+  ASSERT_TRUE(outcome.response() != nullptr);
+  EXPECT_EQ(outcome.response()->body, "[]");
+  EXPECT_FALSE(outcome.apiError() != nullptr);
 
   ASSERT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(sent().method, "GET");
@@ -122,7 +122,7 @@ TEST_F(SignedCallTest, PostAddsBodyHeadersAndTheOperationsOwnHeaders) {
   CallDetails call = launchInstance();
   call.scheduleRetries = true;
   const CallOutcome outcome = signedCall(endpoint(), call);
-  ASSERT_TRUE(outcome.status.has_value()) << outcome.status.error().message();
+  ASSERT_TRUE(outcome.status().has_value()) << outcome.status().error().message();
 
   EXPECT_EQ(sent().method, "POST");
   EXPECT_EQ(sent().url, "https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances");
@@ -151,7 +151,7 @@ TEST_F(SignedCallTest, DelegationTokenIsSentAndSignedAfterHost) {
   transport.answer(200, "[]");
   ServiceEndpoint delegated = endpoint();
   delegated.oboToken = "obo-token-value";
-  ASSERT_TRUE(signedCall(delegated, listInstances()).status.has_value());
+  ASSERT_TRUE(signedCall(delegated, listInstances()).status().has_value());
   EXPECT_EQ(header("opc-obo-token"), "obo-token-value");
   EXPECT_NE(header("Authorization").find("headers=\"date (request-target) host opc-obo-token\""),
             std::string::npos);
@@ -161,9 +161,9 @@ TEST_F(SignedCallTest, EveryAttemptGetsANewRequestIdDateAndSignature) {
   transport.answer(500, R"({"code":"InternalError","message":"try again"})");
   transport.answer(200, "{}");
   const CallDetails call = launchInstance();
-  EXPECT_FALSE(signedCall(endpoint(), call).status.has_value());
+  EXPECT_FALSE(signedCall(endpoint(), call).status().has_value());
   clock.advance(std::chrono::seconds(1));
-  EXPECT_TRUE(signedCall(endpoint(), call).status.has_value());
+  EXPECT_TRUE(signedCall(endpoint(), call).status().has_value());
 
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_TRUE(isRequestId(header("opc-request-id", 0)));
@@ -182,12 +182,12 @@ TEST_F(SignedCallTest, ErrorAnswerBecomesAnApiErrorWithTheResponse) {
   transport.answer(500, R"({"code":"InternalError","message":"Out of host capacity."})",
                    {{"opc-request-id", "SERVICE-ID"}, {"Date", "Tue, 14 May 2024 09:05:00 GMT"}});
   const CallOutcome outcome = signedCall(endpoint(), launchInstance());
-  ASSERT_FALSE(outcome.status.has_value());
-  ASSERT_TRUE(outcome.response.has_value());
-  EXPECT_EQ(outcome.response->statusText, "500 Internal Server Error");
-  ASSERT_TRUE(outcome.apiError.has_value());
-  const ApiError& error = *outcome.apiError;
-  EXPECT_EQ(outcome.status.error().message(), error.text());
+  ASSERT_FALSE(outcome.status().has_value());
+  ASSERT_TRUE(outcome.response() != nullptr);
+  EXPECT_EQ(outcome.response()->statusText, "500 Internal Server Error");
+  ASSERT_TRUE(outcome.apiError() != nullptr);
+  const ApiError& error = *outcome.apiError();
+  EXPECT_EQ(outcome.status().error().message(), error.text());
 
   EXPECT_EQ(error.targetService, "Compute");
   EXPECT_EQ(error.statusCode, 500);
@@ -210,10 +210,10 @@ TEST_F(SignedCallTest, OnlyStatuses400To599AreApiErrors) {
     transport.answer(status, "{}");
     const CallOutcome outcome = signedCall(endpoint(), listInstances());
     const bool error = status >= 400 && status <= 599;
-    EXPECT_EQ(outcome.status.has_value(), !error) << status;
-    EXPECT_EQ(outcome.apiError.has_value(), error) << status;
-    ASSERT_TRUE(outcome.response.has_value()) << status;
-    EXPECT_EQ(outcome.response->statusCode, status);
+    EXPECT_EQ(outcome.status().has_value(), !error) << status;
+    EXPECT_EQ(outcome.apiError() != nullptr, error) << status;
+    ASSERT_TRUE(outcome.response() != nullptr) << status;
+    EXPECT_EQ(outcome.response()->statusCode, status);
   }
 }
 
@@ -222,11 +222,11 @@ TEST_F(SignedCallTest, SuccessWhoseBodyCouldNotBeReadFailsWithTheResponse) {
   tooLong.bodyError = Error("answer body exceeds 16777216 bytes");
   transport.script.emplace_back(tooLong);
   const CallOutcome outcome = signedCall(endpoint(), listInstances());
-  ASSERT_FALSE(outcome.status.has_value());
-  EXPECT_EQ(outcome.status.error().message(), "answer body exceeds 16777216 bytes");
-  ASSERT_TRUE(outcome.response.has_value());
-  EXPECT_EQ(outcome.response->statusCode, 200);
-  EXPECT_FALSE(outcome.apiError.has_value());
+  ASSERT_FALSE(outcome.status().has_value());
+  EXPECT_EQ(outcome.status().error().message(), "answer body exceeds 16777216 bytes");
+  ASSERT_TRUE(outcome.response() != nullptr);
+  EXPECT_EQ(outcome.response()->statusCode, 200);
+  EXPECT_FALSE(outcome.apiError() != nullptr);
 }
 
 TEST_F(SignedCallTest, FailuresWithoutAnAnswerKeepTheirTextAndHaveNoResponse) {
@@ -272,10 +272,10 @@ TEST_F(SignedCallTest, FailuresWithoutAnAnswerKeepTheirTextAndHaveNoResponse) {
     ServiceEndpoint target{"Compute", c.host, "20160918",   "agent", c.credentials,
                            local,     clock,  std::nullopt, nullptr};
     const CallOutcome outcome = signedCall(target, listInstances());
-    ASSERT_FALSE(outcome.status.has_value()) << c.name;
-    EXPECT_EQ(outcome.status.error().message(), c.error) << c.name;
-    EXPECT_FALSE(outcome.response.has_value()) << c.name;
-    EXPECT_FALSE(outcome.apiError.has_value()) << c.name;
+    ASSERT_FALSE(outcome.status().has_value()) << c.name;
+    EXPECT_EQ(outcome.status().error().message(), c.error) << c.name;
+    EXPECT_FALSE(outcome.response() != nullptr) << c.name;
+    EXPECT_FALSE(outcome.apiError() != nullptr) << c.name;
     EXPECT_EQ(local.requests.size(), c.sent) << c.name;
   }
 }
@@ -290,10 +290,10 @@ TEST_F(SignedCallTest, NoErrorTextHoldsTheSignatureTokenOrKey) {
   transport.answer(400, "not json at all");
   std::vector<std::string> texts;
   for (int i = 0; i < 2; ++i)
-    texts.push_back(signedCall(delegated, launchInstance()).status.error().message());
+    texts.push_back(signedCall(delegated, launchInstance()).status().error().message());
   ServiceEndpoint withUserInfo = delegated;
   withUserInfo.host = "https://admin:SECRET-password@iaas.example";
-  texts.push_back(signedCall(withUserInfo, launchInstance()).status.error().message());
+  texts.push_back(signedCall(withUserInfo, launchInstance()).status().error().message());
 
   const std::string pem = testing::rsaPkcs1Pem();
   const std::string keyLine = pem.substr(pem.find('\n') + 1, 64);  // a line of key material

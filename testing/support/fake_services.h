@@ -1,33 +1,22 @@
-// Everything a cloud client borrows, faked, for tests of clients and the operations on them:
-// a test fixture derives from it and scripts `transport`, moves `clock`, sets `environment`.
+// Every process-wide service, faked, in one object: tests script `transport`, move `clock`, set
+// `environment` and read `sink`, and lend `services` to the code under test.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cloud/service_client.h"
+#include "base/home_directory.h"
 #include "credentials/instance_principals.h"
-#include "oci/cloud_context.h"
 #include "oci/regions.h"
-#include "support/fake_credentials.h"
+#include "oci/services.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"
 #include "support/scripted_transport.h"
 
 namespace oci::testing {
 
-struct FakeCloudContext {
-  // A client of `service` signing with `credentials`; a failure to build one fails the test.
-  std::unique_ptr<ServiceClient> makeClient(Service service) {
-    auto made = ServiceClient::create(service, credentials, context);
-    EXPECT_TRUE(made.has_value()) << made.error().message();
-    return made ? std::move(*made) : nullptr;
-  }
-
+struct FakeServices {
   // The value of header `name` in every request sent, in order ("" where it was missing).
   std::vector<std::string> sentHeader(std::string_view name) const {
     std::vector<std::string> values;
@@ -37,16 +26,20 @@ struct FakeCloudContext {
     return values;
   }
 
-  FakeCredentials credentials;
   FakeEnvironment environment;
   ScriptedTransport transport;
   FakeClock clock;
   FakeSleeper sleeper{clock};
   FakeRandom random;
+  CapturingSink sink;
+  Logger logger{clock, sink};
+  // The user database's home folder; a test points it at a folder of its own.
+  std::string homePath = "/nonexistent-home";
+  HomeDirectory home{[this] { return Result<std::string>(homePath); }};
   RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
   InstancePrincipalSession instancePrincipals;
-  CloudContext context{transport, regions, environment,        clock,
-                       sleeper,   random,  instancePrincipals, nullptr};
+  Services services{clock,   sleeper,           random, logger, environment, home, transport,
+                    regions, instancePrincipals};
 };
 
 }  // namespace oci::testing

@@ -1,0 +1,72 @@
+#include "launcher/prepare_attempt.h"
+
+#include "base/format.h"
+#include "cloud/compute.h"
+#include "cloud/identity.h"
+#include "cloud/service_client.h"
+#include "credentials/load_credentials.h"
+#include "notify/outcome.h"
+#include "settings/load_settings.h"
+
+namespace oci {
+namespace {
+
+class LiveCloud final : public CloudOperations {
+ public:
+  LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials)
+      : services_(services), credentials_(std::move(credentials)) {}
+
+  // The clients sign with credentials_, which must be in place first.
+  Status createClients() {
+    auto compute = ServiceClient::create(Service::kCompute, *credentials_, services_);
+    if (!compute) return fail(format(kComputeClientFailed, {compute.error()}));
+    compute_ = std::move(*compute);
+    auto identity = ServiceClient::create(Service::kIdentity, *credentials_, services_);
+    if (!identity) return fail(format(kIdentityClientFailed, {identity.error()}));
+    identity_ = std::move(*identity);
+    return {};
+  }
+
+  Result<std::vector<std::string>> listAvailabilityDomains(
+      const std::string& compartmentId) override {
+    return oci::listAvailabilityDomains(*identity_, compartmentId);
+  }
+  Result<std::vector<Instance>> listInstances(const std::string& compartmentId) override {
+    return oci::listInstances(*compute_, compartmentId);
+  }
+  LaunchOutcome createInstance(const Settings& settings, const std::string& domain) override {
+    return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);
+  }
+  void notify(const Settings& settings, bool created) override {
+    if (created) {
+      handleSuccess(settings, services_.transport, services_.clock, services_.logger);
+    } else {
+      handleFailure(settings, services_.transport, services_.clock, services_.logger);
+    }
+  }
+
+ private:
+  Services& services_;
+  std::unique_ptr<CredentialsProvider> credentials_;
+  std::unique_ptr<ServiceClient> compute_;
+  std::unique_ptr<ServiceClient> identity_;
+};
+
+}  // namespace
+
+std::expected<PreparedAttempt, std::string> prepareAttempt(Services& services) {
+  auto settings = loadSettings(services.environment);
+  if (!settings) return std::unexpected(format(kLoadSettingsFailed, {settings.error()}));
+  auto credentials =
+      loadCredentials(*settings, services.environment, services.home, services.logger);
+  if (!credentials) {
+    return std::unexpected(format(kLoadCredentialsFailed, {credentials.error()}));
+  }
+  auto cloud = std::make_unique<LiveCloud>(services, std::move(*credentials));
+  if (auto created = cloud->createClients(); !created) {
+    return std::unexpected(created.error().message());
+  }
+  return PreparedAttempt{std::move(*settings), std::move(cloud)};
+}
+
+}  // namespace oci

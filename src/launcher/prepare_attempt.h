@@ -1,0 +1,32 @@
+// The first half of an attempt: everything it needs before it talks to the cloud. The settings
+// are loaded (.env, then the environment), the credentials chosen (credentials/
+// load_credentials.h), then the Compute and the Identity client built, in this order; the first
+// failure ends the preparation with the line the attempt logs for it.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "launcher/cloud_operations.h"
+#include "oci/services.h"
+#include "settings/settings.h"
+
+namespace oci {
+
+inline constexpr std::string_view kLoadSettingsFailed = "Error loading config: %v";
+inline constexpr std::string_view kLoadCredentialsFailed = "Error building config provider: %v";
+inline constexpr std::string_view kComputeClientFailed = "Error creating compute client: %v";
+inline constexpr std::string_view kIdentityClientFailed = "Error creating identity client: %v";
+
+struct PreparedAttempt {
+  Settings settings;
+  // Calls through the attempt's clients, which sign with its credentials; owns them all.
+  std::unique_ptr<CloudOperations> cloud;
+};
+
+// The prepared attempt, or the one line to log (one of the four texts above, filled).
+std::expected<PreparedAttempt, std::string> prepareAttempt(Services& services);
+
+}  // namespace oci
