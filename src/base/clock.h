@@ -1,6 +1,6 @@
 // The operating system's time, sleep and chance, behind small interfaces so that schedules,
 // pauses and retry waits are tested with fakes instead of waiting. Production versions are in
-// system.h and are created once per process (see launcher/process.h).
+// system.h and are created once per process (see oci/services.h).
 #pragma once
 
 #include <chrono>
