@@ -1,5 +1,7 @@
-// Letter case of ASCII text, the same in every locale: region names, configuration keys,
-// switches and number prefixes are ASCII, and the user's locale must not change how they match.
+// Letter case of ASCII text, the same in every locale: what the program matches without regard
+// to case (region names, configuration keys, switches, number prefixes, header names, URL
+// schemes, month names) is ASCII, and the user's locale must not change how it matches. Bytes
+// other than A-Z and a-z, those of UTF-8 included, are never changed.
 #pragma once
 
 #include <string>
@@ -17,11 +19,11 @@ inline std::string asciiLower(std::string_view text) {
   return lower;
 }
 
-// Whether `text` is `lowerWord` in any letter case.
-constexpr bool equalsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-  if (text.size() != lowerWord.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (asciiLower(text[i]) != lowerWord[i]) return false;
+// Whether `a` and `b` are the same text when ASCII letter case is ignored ("Host", "HOST").
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
 }

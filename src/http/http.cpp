@@ -1,19 +1,15 @@
 #include "http/http.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.h"
 
 namespace oci {
 
 std::optional<std::string_view> findHeader(const std::vector<HttpHeader>& headers,
                                            std::string_view name) {
-  const auto sameName = [name](const HttpHeader& h) {
-    return std::ranges::equal(h.name, name, [](char a, char b) {
-      return std::tolower(static_cast<unsigned char>(a)) ==
-             std::tolower(static_cast<unsigned char>(b));
-    });
-  };
-  const auto it = std::ranges::find_if(headers, sameName);
+  const auto it = std::ranges::find_if(
+      headers, [name](const HttpHeader& h) { return equalsIgnoringCase(h.name, name); });
   if (it == headers.end()) return std::nullopt;
   return std::string_view(it->value);
 }

@@ -1,11 +1,12 @@
 #include "http/http_date.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <span>
+
+#include "base/ascii.h"
 
 namespace oci {
 namespace {
@@ -70,8 +71,7 @@ class Cursor {
   bool oneOf(std::span<const std::string_view> names, int& index) {
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string_view name = names[i];
-      if (rest_.size() >= name.size() &&
-          std::ranges::equal(rest_.substr(0, name.size()), name, sameLetter)) {
+      if (equalsIgnoringCase(rest_.substr(0, name.size()), name)) {
         rest_.remove_prefix(name.size());
         index = static_cast<int>(i);
         return true;
@@ -135,7 +135,6 @@ class Cursor {
 
  private:
   static unsigned char uc(char c) { return static_cast<unsigned char>(c); }
-  static bool sameLetter(char a, char b) { return std::tolower(uc(a)) == std::tolower(uc(b)); }
 
   bool oneOfExact(std::span<const std::string_view> names, int& index) {
     for (size_t i = 0; i < names.size(); ++i) {

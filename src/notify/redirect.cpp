@@ -4,15 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/ascii.h"
+
 namespace oci {
 namespace {
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 // The scheme of an absolute reference ("HTTP" in "HTTP://x"), or "" when there is none.
 std::string_view schemeOf(std::string_view url) {
@@ -85,7 +80,7 @@ Result<HttpOrigin> httpOrigin(std::string_view url) {
   const bool hasBadCharacter =
       std::ranges::any_of(url, [](unsigned char c) { return c <= ' ' || c == 0x7f; });
   if (hasBadCharacter) return fail(std::string(kBadCharacterText));
-  const std::string scheme = lowered(schemeOf(url));
+  const std::string scheme = asciiLower(schemeOf(url));
   if ((scheme != "http" && scheme != "https") || url.substr(scheme.size(), 3) != "://") {
     return fail(std::string(kNotHttpUrlText));
   }
@@ -107,7 +102,7 @@ Result<HttpOrigin> httpOrigin(std::string_view url) {
     port = authority.substr(colon);
   }
   if (host.empty() || host == "[]") return fail(std::string(kNoHostText));
-  HttpOrigin origin{scheme, lowered(host), scheme == "https" ? 443 : 80};
+  HttpOrigin origin{scheme, asciiLower(host), scheme == "https" ? 443 : 80};
   if (port.size() > 1) {
     port.remove_prefix(1);
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), origin.port);
@@ -160,7 +155,8 @@ Result<HttpRequest> redirectedRequest(const HttpRequest& current, int statusCode
   if (!to) return fail(to.error());
   const auto from = httpOrigin(current.url);
   const auto drop = [&next](std::string_view name) {
-    std::erase_if(next.headers, [name](const HttpHeader& h) { return lowered(h.name) == name; });
+    std::erase_if(next.headers,
+                  [name](const HttpHeader& h) { return equalsIgnoringCase(h.name, name); });
   };
   if (!from || !keepsAuthorization(*from, *to)) drop("authorization");
   if (statusCode == 301 || statusCode == 302 || statusCode == 303) {

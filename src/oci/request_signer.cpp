@@ -4,9 +4,9 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/format.h"
 #include "base/openssl_handle.h"
@@ -21,20 +21,10 @@ constexpr std::string_view kHostName = "host";
 constexpr std::string_view kNotRsa = "the private key is not an RSA key";
 constexpr std::string_view kMissingHeader = "header %q is missing";
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  return lowerCase(a) == lowerCase(b);
-}
-
 void setHeader(HttpRequest& request, std::string_view name, std::string value) {
-  const auto it = std::ranges::find_if(
-      request.headers, [name](const HttpHeader& header) { return sameName(header.name, name); });
+  const auto it = std::ranges::find_if(request.headers, [name](const HttpHeader& header) {
+    return equalsIgnoringCase(header.name, name);
+  });
   if (it != request.headers.end()) {
     it->value = std::move(value);
   } else {
@@ -110,7 +100,8 @@ std::string joined(std::span<const std::string_view> names) {
 }  // namespace
 
 bool signsBody(std::string_view method) {
-  return sameName(method, "POST") || sameName(method, "PUT") || sameName(method, "PATCH");
+  return equalsIgnoringCase(method, "POST") || equalsIgnoringCase(method, "PUT") ||
+         equalsIgnoringCase(method, "PATCH");
 }
 
 std::vector<std::string_view> signedHeaderNames(std::string_view method, bool withOboToken) {
@@ -132,7 +123,7 @@ Result<std::string> signingString(const HttpRequest& request,
     text += name;
     text += ": ";
     if (name == kRequestTarget) {
-      text += lowerCase(request.method);
+      text += asciiLower(request.method);
       text += ' ';
       text += url->path.empty() ? "/" : url->path;
       if (!url->query.empty()) {
