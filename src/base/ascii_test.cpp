@@ -28,5 +28,23 @@ TEST(Ascii, EqualsIgnoringCaseFoldsBothSidesAndOnlyAsciiLetters) {
   EXPECT_EQ(asciiLower("HTTPS://\xc3\x89X.Example:AZ@[`{"), "https://\xc3\x89x.example:az@[`{");
 }
 
+TEST(Ascii, CaseMappingsChangeOnlyTheTwentySixLettersAndUndoEachOther) {
+  int lowered = 0, raised = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    if (asciiLower(c) != c) {
+      ++lowered;
+      EXPECT_EQ(asciiUpper(asciiLower(c)), c) << byte;
+    }
+    if (asciiUpper(c) != c) {
+      ++raised;
+      EXPECT_EQ(asciiLower(asciiUpper(c)), c) << byte;
+    }
+  }
+  EXPECT_EQ(lowered, 26);
+  EXPECT_EQ(raised, 26);
+  EXPECT_EQ(asciiUpper('g'), 'G');
+}
+
 }  // namespace
 }  // namespace oci

@@ -3,9 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+
+#include "base/ascii.h"
 
 namespace oci {
 
@@ -14,7 +15,7 @@ std::string systemReason(int errnum) {
   // The GNU strerror_r returns the text, which may or may not be in `buffer`.
   std::string reason = strerror_r(errnum, buffer, sizeof buffer);
   if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    reason[0] = asciiLower(reason[0]);
   }
   return reason;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/format.h"
 #include "http/response_reader.h"
 #include "http/trust_anchors.h"
@@ -77,8 +78,7 @@ int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 std::string operationName(std::string_view method) {
   std::string name;
   for (const char c : method) {
-    name += static_cast<char>(name.empty() ? std::toupper(static_cast<unsigned char>(c))
-                                           : std::tolower(static_cast<unsigned char>(c)));
+    name += name.empty() ? asciiUpper(c) : asciiLower(c);
   }
   return name;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "support/curl_transport_test_util.h"
 #include "support/generated_keys.h"
 #include "support/test_keys.h"
@@ -92,11 +93,6 @@ std::string protocolName(const ::testing::TestParamInfo<std::string>& protocol) 
 
 INSTANTIATE_TEST_SUITE_P(Alpn, OverEachProtocol, ::testing::ValuesIn(kProtocols), protocolName);
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 TEST_P(OverEachProtocol, SignedGetAndPostArriveAsSent) {
   load({{"keys", {{kKeyId, testing::publicKeyPem(signingKey())}}}});
   const std::vector<HttpRequest> sent = {signedRequest("GET", kListUrl),
@@ -123,15 +119,16 @@ TEST_P(OverEachProtocol, SignedGetAndPostArriveAsSent) {
     EXPECT_EQ(r["body"], sent[i].body.value_or(""));
     // Nothing of libcurl's own beyond Host: no Accept, Expect or form Content-Type.
     std::set<std::string> expected;
-    for (const HttpHeader& header : sent[i].headers) expected.insert(lower(header.name));
+    for (const HttpHeader& header : sent[i].headers) expected.insert(asciiLower(header.name));
     std::set<std::string> names;
-    for (const auto& header : r["headers"]) names.insert(lower(header[0]));
+    for (const auto& header : r["headers"]) names.insert(asciiLower(header[0].get<std::string>()));
     names.erase("host");
     EXPECT_EQ(names, expected);
   }
   for (const auto& connection : fake.connections()) {
     for (const auto& header : connection["connect_headers"]) {
-      EXPECT_NE(lower(header[0]), "authorization") << "the proxy saw the signature";
+      EXPECT_NE(asciiLower(header[0].get<std::string>()), "authorization")
+          << "the proxy saw the signature";
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/format.h"
 
 namespace oci {
@@ -31,13 +32,6 @@ bool isAsciiDigit(char c) {
 bool looksLikeScheme(std::string_view s) {
   return !s.empty() && isAsciiAlpha(s.front()) && std::ranges::all_of(s, [](char c) {
     return isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-  });
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
   });
 }
 

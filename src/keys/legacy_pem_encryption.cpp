@@ -4,13 +4,12 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <memory>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/format.h"
 #include "base/openssl_handle.h"
 #include "keys/der.h"
@@ -43,16 +42,9 @@ constexpr LegacyCipher kCiphers[] = {
 // EVP_BytesToKey takes its salt from the first eight bytes of the IV.
 constexpr size_t kSaltLength = 8;
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
 const LegacyCipher* findCipher(std::string_view name) {
   for (const auto& cipher : kCiphers) {
-    if (equalIgnoringCase(cipher.name, name)) return &cipher;
+    if (equalsIgnoringCase(cipher.name, name)) return &cipher;
   }
   return nullptr;
 }

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/ascii.h"
 #include "keys/pem_block.h"
 #include "support/generated_keys.h"
 
@@ -62,7 +62,7 @@ TEST_F(LegacyPemEncryption, DecryptsWhatOpenSslEncryptedWithEachCipher) {
 
 TEST_F(LegacyPemEncryption, DekInfoIgnoresCase) {
   Encrypted encrypted = encrypt("AES-128-CBC", "pw");
-  for (char& c : encrypted.dekInfo) c = static_cast<char>(std::tolower(c));
+  encrypted.dekInfo = asciiLower(encrypted.dekInfo);
   const auto plaintext = decryptLegacyPem(encrypted.dekInfo, encrypted.ciphertext, "pw");
   ASSERT_TRUE(plaintext.has_value()) << plaintext.error().message();
   EXPECT_EQ(*plaintext, privateDer(key_.get()));
