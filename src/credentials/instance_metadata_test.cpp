@@ -110,7 +110,7 @@ TEST(InstanceMetadataTest, FailuresNameTheAddressAndWhatCameBack) {
          t.answer(403);
        },
        "can not read http://169.254.169.254/opc/v2/identity/key.pem from the instance metadata "
-       "service: 403",
+       "service: 403 Forbidden",
        3},
   };
   for (const auto& c : cases) {

@@ -11,36 +11,17 @@
 #include <vector>
 
 #include "http/http.h"
+#include "http/status_text.h"
 
 namespace oci::testing {
 
 inline constexpr std::string_view kScriptEnded = "scripted transport: no answer left";
 
-// "200 OK", "500 Internal Server Error": the status line text a transport reports.
-inline std::string statusText(int status) {
-  const std::pair<int, std::string_view> phrases[] = {
-      {200, "OK"},
-      {204, "No Content"},
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {404, "Not Found"},
-      {409, "Conflict"},
-      {429, "Too Many Requests"},
-      {500, "Internal Server Error"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},
-  };
-  std::string text = std::to_string(status);
-  for (const auto& [code, phrase] : phrases) {
-    if (code == status) return text + " " + std::string(phrase);
-  }
-  return text;
-}
-
+// An answer as the real transport reports one whose status line carried no reason phrase (as
+// over HTTP/2): "200 OK", "500 Internal Server Error".
 inline HttpResponse httpResponse(int status, std::string body = "",
                                  std::vector<HttpHeader> headers = {}) {
-  return HttpResponse{status, statusText(status), std::move(headers), std::move(body), {}};
+  return HttpResponse{status, statusText(status, ""), std::move(headers), std::move(body), {}};
 }
 
 class ScriptedTransport final : public HttpTransport {
