@@ -126,8 +126,8 @@ std::string latin1Character(unsigned char b) {
 
 // --- Escapes ----------------------------------------------------------------------------------
 
-// Pass 1: the pairs "\n" and "\r" become LF and CR; a backslash before LF forms no pair.
-// Pass 2: a backslash before any character but "$" is dropped. Byte by byte gives the same as
+// First the pairs "\n" and "\r" become LF and CR (a backslash before LF forms no pair); then a
+// backslash before any character but "$" is dropped. Byte by byte gives the same as
 // character by character: no byte of a multi-byte character is a backslash, "$" or LF.
 std::string applyEscapes(std::string_view text) {
   std::string paired;
@@ -182,7 +182,7 @@ class Parser {
  private:
   std::string_view rest() const { return std::string_view(data_).substr(pos_); }
 
-  // Step 2.1: white space and comment lines. False when nothing is left.
+  // Skips white space and comment lines up to the next statement. False when nothing is left.
   bool skipToStatement() {
     for (;;) {
       while (size_t w = whiteSpaceWidth(rest())) pos_ += w;
@@ -200,8 +200,9 @@ class Parser {
     while (size_t w = blankWidth(rest())) pos_ += w;
   }
 
-  // Step 2.2. Leaves pos_ after the separator, or, when the data ends first, at the key's start
-  // (the scanned text is then read as the value of the empty key).
+  // The key of a statement: after blanks and an optional "export" with blanks, the text up to
+  // "=" or ":" without its trailing white space. Leaves pos_ after the separator, or, when the data
+  // ends first, at the key's start (the scanned text is then read as the value of the empty key).
   Result<std::string> readKey() {
     skipBlanks();
     if (rest().starts_with("export") && blankWidth(rest().substr(6)) > 0) {
@@ -238,7 +239,8 @@ class Parser {
     return std::string();
   }
 
-  // Step 2.3.
+  // The value after the separator and its blanks: quoted when a quote opens it, else the rest
+  // of the line.
   Result<std::string> readValue() {
     skipBlanks();
     if (pos_ < data_.size() && (data_[pos_] == '"' || data_[pos_] == '\'')) return readQuoted();
