@@ -3,6 +3,7 @@
 # modes starting as they should. Usage: command_line_test.sh path/to/oci-launcher
 set -u
 bin=$1
+checks=0
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,6 +18,7 @@ expect() {
   local status=$1 expected=$2
   shift 2
   local got_status
+  checks=$((checks + 1))
   "$bin" "$@" >stdout 2>stderr </dev/null
   got_status=$?
   if [[ $got_status != "$status" ]] || [[ "$(cat stderr)" != "$expected" ]] || [[ -s stdout ]]; then
@@ -44,6 +46,7 @@ $usage" -t -1
 stamp='[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 
 # -t 010 is the periodic mode with 8 minutes: the start line, then nothing while it waits.
+checks=$((checks + 1))
 timeout 3 "$bin" -t 010 >stdout 2>stderr </dev/null
 status=$?
 if [[ $status != 124 ]] || ! grep -Eqx "$stamp Starting script with 8 minutes delay\." stderr ||
@@ -54,6 +57,7 @@ if [[ $status != 124 ]] || ! grep -Eqx "$stamp Starting script with 8 minutes de
 fi
 
 # No arguments: one attempt, which fails here with one log line, and status 0 all the same.
+checks=$((checks + 1))
 "$bin" >stdout 2>stderr </dev/null
 status=$?
 if [[ $status != 0 ]] || ! grep -Eqx "$stamp Error loading config: .+" stderr ||
@@ -63,5 +67,5 @@ if [[ $status != 0 ]] || ! grep -Eqx "$stamp Error loading config: .+" stderr ||
   failures=$((failures + 1))
 fi
 
-echo "command line: $((11 - failures)) passed, $failures failed"
+echo "command line: $((checks - failures)) passed, $failures failed"
 [[ $failures == 0 ]]
