@@ -52,6 +52,8 @@ std::expected<uint64_t, LiteralError> parseUnsigned(std::string_view text) {
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
   const uint64_t cutoff = kMax / base + 1;
   uint64_t n = 0;
+  // Overflow only decides the error once the rest of the text is known to be well formed.
+  bool overflow = false;
   bool underscores = false;
   for (const char c : text) {
     unsigned digit;
@@ -66,12 +68,14 @@ std::expected<uint64_t, LiteralError> parseUnsigned(std::string_view text) {
       return std::unexpected(LiteralError::kSyntax);
     }
     if (digit >= base) return std::unexpected(LiteralError::kSyntax);
-    if (n >= cutoff) return std::unexpected(LiteralError::kRange);
-    n *= base;
-    if (n > kMax - digit) return std::unexpected(LiteralError::kRange);
-    n += digit;
+    if (overflow || n >= cutoff || n * base > kMax - digit) {
+      overflow = true;
+    } else {
+      n = n * base + digit;
+    }
   }
   if (underscores && !underscoresAllowed(whole)) return std::unexpected(LiteralError::kSyntax);
+  if (overflow) return std::unexpected(LiteralError::kRange);
   return n;
 }
 

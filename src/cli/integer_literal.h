@@ -15,8 +15,9 @@ enum class LiteralError {
   kRange,   // an integer outside the signed 64-bit range
 };
 
-// Digits that overflow before a later invalid character make a range error, as the scan stops
-// at the overflow.
+// The whole text is judged against the syntax first: text outside it is kSyntax even when its
+// digits would overflow before the offending character ("99999999999999999999x"), and kRange
+// is only for a well-formed integer.
 std::expected<int64_t, LiteralError> parseIntegerLiteral(std::string_view text);
 
 }  // namespace oci

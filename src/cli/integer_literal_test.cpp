@@ -78,8 +78,15 @@ TEST(IntegerLiteral, RefusesMalformedAndOversizedNumbers) {
       {"-9223372036854775809", kRange},
       {"18446744073709551615", kRange},
       {"18446744073709551616", kRange},
-      {"99999999999999999999999x", kRange},  // the overflow is met before the bad character
+      {"99999999999999999999", kRange},
+      {"0x1ffffffffffffffff", kRange},
       {"1_000_000_000_000_000_000_000", kRange},
+      // Malformed all the same when the digits overflow before the mistake is reached.
+      {"99999999999999999999x", kSyntax},
+      {"1__99999999999999999999", kSyntax},
+      {"0x1ffffffffffffffffg", kSyntax},
+      {"99999999999999999999_", kSyntax},
+      {"-0777777777777777777777778", kSyntax},
   };
   for (const auto& c : cases) {
     const auto parsed = parseIntegerLiteral(c.text);

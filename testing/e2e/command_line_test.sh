@@ -42,6 +42,8 @@ expect 2 "invalid value \"9223372036854775808\" for flag -t: value out of range
 $usage" -t 9223372036854775808
 expect 2 "invalid value \"-1\" for flag -t: value out of range
 $usage" -t -1
+expect 2 "invalid value \"99999999999999999999x\" for flag -t: parse error
+$usage" -t 99999999999999999999x
 
 stamp='[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 
