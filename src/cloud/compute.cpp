@@ -91,7 +91,7 @@ Status launchStatus(const CallOutcome& outcome) {
 
 }  // namespace
 
-Result<std::vector<Instance>> listInstances(ServiceClient& compute,
+Result<std::vector<Instance>> ListInstances(ServiceClient& compute,
                                             const std::string& compartmentId) {
   const auto failed = [](Error cause) {
     return fail(Error::wrap(std::string(kListInstancesFailed), std::move(cause)));
@@ -113,7 +113,7 @@ Result<std::vector<Instance>> listInstances(ServiceClient& compute,
   }
 }
 
-LaunchOutcome createInstance(ServiceClient& compute, const Settings& cfg, const std::string& domain,
+LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const std::string& domain,
                              const Clock& clock, Random& random) {
   std::string token = retryToken(random);
   auto body = launchDetailsJson(cfg, domain, instanceDisplayName(clock.wallNow()));

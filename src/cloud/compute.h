@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "cloud/compute_results.h"
 #include "cloud/service_client.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -36,7 +36,7 @@ inline constexpr size_t kRetryTokenLength = 32;
 // (not JSON, not an array, an element not an object, a member not a string); kTooManyPages when
 // page kMaxInstancePages still announces another, for a server that never stops paging must not
 // lead to a launch.
-Result<std::vector<Instance>> listInstances(ServiceClient& compute,
+Result<std::vector<Instance>> ListInstances(ServiceClient& compute,
                                             const std::string& compartmentId);
 
 // One launch request for one instance in `domain`, built by launchDetailsJson (launch_details.h)
@@ -51,9 +51,9 @@ Result<std::vector<Instance>> listInstances(ServiceClient& compute,
 // would launch, and pay for, a second instance at the next tick. Another status the call treats
 // as success (1xx, 3xx) must carry a JSON object, else the decoder's reason is the error.
 // httpStatus is the answer's status text exactly when the service answered, apiError the
-// service's error for statuses 400 to 599. A non-finite ocpus or memoryInGbs gives
+// service's error for statuses 400 to 599. A non-finite OCPUS or MemoryInGbs gives
 // launchDetailsJson's error, and nothing is sent.
-LaunchOutcome createInstance(ServiceClient& compute, const Settings& cfg, const std::string& domain,
+LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const std::string& domain,
                              const Clock& clock, Random& random);
 
 }  // namespace oci

@@ -28,14 +28,14 @@ class ComputeTest : public ::testing::Test, protected testing::FakeClients {
  protected:
   std::unique_ptr<ServiceClient> client() { return makeClient(Service::kCompute); }
 
-  Result<std::vector<Instance>> list() { return listInstances(*client(), "ocid1.tenancy.oc1..t"); }
+  Result<std::vector<Instance>> list() { return ListInstances(*client(), "ocid1.tenancy.oc1..t"); }
 
-  LaunchOutcome launch(const Settings& cfg) {
+  LaunchOutcome launch(const Config& cfg) {
     return createInstance(*client(), cfg, "AD-1", clock, random);
   }
 };
 
-Settings settings() {
+Config settings() {
   return testing::workedExample();
 }
 
@@ -249,8 +249,8 @@ TEST_F(ComputeTest, CapacityRefusalKeepsTheServiceMessage) {
 }
 
 TEST_F(ComputeTest, ShapeSettingsThatAreNotNumbersSendNothing) {
-  Settings cfg = settings();
-  cfg.ocpus = std::nanf("");
+  Config cfg = settings();
+  cfg.OCPUS = std::nanf("");
   const LaunchOutcome outcome = launch(cfg);
   ASSERT_FALSE(outcome.status.has_value());
   EXPECT_EQ(outcome.status.error().message(), "json: unsupported value: NaN");

@@ -38,7 +38,7 @@ Result<std::vector<std::string>> decodeNames(const std::string& body) {
 
 }  // namespace
 
-Result<std::vector<std::string>> listAvailabilityDomains(ServiceClient& identity,
+Result<std::vector<std::string>> ListAvailabilityDomains(ServiceClient& identity,
                                                          const std::string& compartmentId) {
   CallDetails details{"GET",
                       "/availabilityDomains",

@@ -13,7 +13,7 @@ namespace oci {
 // the service does not page this list). Up to 8 attempts by default. An object without "name"
 // (or with null) gives the empty name; a null body is the empty list. Errors, after
 // "failed to list availability domains: ": the call's error, or why the body did not decode.
-Result<std::vector<std::string>> listAvailabilityDomains(ServiceClient& identity,
+Result<std::vector<std::string>> ListAvailabilityDomains(ServiceClient& identity,
                                                          const std::string& compartmentId);
 
 }  // namespace oci

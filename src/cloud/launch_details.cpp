@@ -7,7 +7,7 @@
 
 namespace oci {
 
-Result<std::string> launchDetailsJson(const Settings& cfg, std::string_view domain,
+Result<std::string> launchDetailsJson(const Config& cfg, std::string_view domain,
                                       std::string_view displayName) {
   JsonWriter json;
   json.beginObject();
@@ -30,7 +30,7 @@ Result<std::string> launchDetailsJson(const Settings& cfg, std::string_view doma
   json.key("availabilityConfig").beginObject().key("recoveryAction").string("RESTORE_INSTANCE");
   json.endObject();
   json.key("availabilityDomain").string(domain);
-  json.key("compartmentId").string(cfg.tenancyId);
+  json.key("compartmentId").string(cfg.TenancyID);
   json.key("createVnicDetails")
       .beginObject()
       .key("assignPrivateDnsRecord")
@@ -38,30 +38,30 @@ Result<std::string> launchDetailsJson(const Settings& cfg, std::string_view doma
       .key("assignPublicIp")
       .boolean(false)
       .key("subnetId")
-      .string(cfg.subnetId)
+      .string(cfg.SubnetID)
       .endObject();
   json.key("definedTags").beginObject().endObject();
   json.key("displayName").string(displayName);
   json.key("freeformTags").beginObject().endObject();
   json.key("instanceOptions").beginObject().key("areLegacyImdsEndpointsDisabled").boolean(false);
   json.endObject();
-  json.key("metadata").beginObject().key("ssh_authorized_keys").string(cfg.sshPublicKey);
+  json.key("metadata").beginObject().key("ssh_authorized_keys").string(cfg.SSHPublicKey);
   json.endObject();
-  json.key("shape").string(cfg.shape);
+  json.key("shape").string(cfg.Shape);
   json.key("shapeConfig")
       .beginObject()
       .key("memoryInGBs")
-      .float32(cfg.memoryInGbs)
+      .float32(cfg.MemoryInGbs)
       .key("ocpus")
-      .float32(cfg.ocpus)
+      .float32(cfg.OCPUS)
       .endObject();
   json.key("sourceDetails").beginObject();
-  if (!cfg.bootVolumeId.empty()) {
-    json.key("bootVolumeId").string(cfg.bootVolumeId).key("sourceType").string("bootVolume");
+  if (!cfg.BootVolumeId.empty()) {
+    json.key("bootVolumeId").string(cfg.BootVolumeId).key("sourceType").string("bootVolume");
   } else {
-    if (cfg.bootVolumeSizeInGbs > 0)
-      json.key("bootVolumeSizeInGBs").integer(cfg.bootVolumeSizeInGbs);
-    json.key("imageId").string(cfg.imageId).key("sourceType").string("image");
+    if (cfg.BootVolumeSizeInGbs > 0)
+      json.key("bootVolumeSizeInGBs").integer(cfg.BootVolumeSizeInGbs);
+    json.key("imageId").string(cfg.ImageID).key("sourceType").string("image");
   }
   json.endObject();
   json.endObject();

@@ -1,6 +1,6 @@
 // The body of a launch request, byte for byte: compact JSON, members in ascending byte order at
 // every level, exactly these members and no others (subnet and image only inside
-// "createVnicDetails" and "sourceDetails"). The instance boots from bootVolumeId when that is
+// "createVnicDetails" and "sourceDetails"). The instance boots from BootVolumeId when that is
 // set, otherwise from ImageID, with the boot volume's size only when BootVolumeSizeInGbs > 0.
 // Texts go as the settings hold them, empty ones too; the service's answer judges them.
 #pragma once
@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
-// Error: "json: unsupported value: NaN" (or +Inf, -Inf) when ocpus or memoryInGbs is not a
+// Error: "json: unsupported value: NaN" (or +Inf, -Inf) when OCPUS or MemoryInGbs is not a
 // finite number; nothing may then be sent.
-Result<std::string> launchDetailsJson(const Settings& cfg, std::string_view domain,
+Result<std::string> launchDetailsJson(const Config& cfg, std::string_view domain,
                                       std::string_view displayName);
 
 // "instance-20250131-0942": the local date, hour and minute of `now`.

@@ -23,7 +23,7 @@ constexpr std::string_view kCommonHead =
     R"("metadata":{"ssh_authorized_keys":"key-1"},"shape":"shape-1",)"
     R"("shapeConfig":{"memoryInGBs":24,"ocpus":4},)";
 
-std::string body(const Settings& cfg) {
+std::string body(const Config& cfg) {
   return launchDetailsJson(cfg, "AD-1", "instance-20250131-0942").value();
 }
 
@@ -35,9 +35,9 @@ TEST(LaunchDetails, WorkedExampleImageSource) {
 }
 
 TEST(LaunchDetails, WorkedExampleBootVolumeSource) {
-  Settings cfg = workedExample();
-  cfg.bootVolumeId = "bootvol-1";
-  cfg.bootVolumeSizeInGbs = 0;
+  Config cfg = workedExample();
+  cfg.BootVolumeId = "bootvol-1";
+  cfg.BootVolumeSizeInGbs = 0;
   EXPECT_EQ(body(cfg),
             std::string(kCommonHead) +
                 R"("sourceDetails":{"bootVolumeId":"bootvol-1","sourceType":"bootVolume"}})");
@@ -56,9 +56,9 @@ TEST(LaunchDetails, SourceDetailsFollowTheBootSettings) {
       {"bv", 0, R"({"bootVolumeId":"bv","sourceType":"bootVolume"})"},
   };
   for (const auto& c : cases) {
-    Settings cfg = workedExample();
-    cfg.bootVolumeId = c.bootVolumeId;
-    cfg.bootVolumeSizeInGbs = c.size;
+    Config cfg = workedExample();
+    cfg.BootVolumeId = c.bootVolumeId;
+    cfg.BootVolumeSizeInGbs = c.size;
     const std::string json = body(cfg);
     const std::string tail = json.substr(json.find("\"sourceDetails\":") + 16);
     EXPECT_EQ(tail, std::string(c.sourceDetails) + "}") << c.size;
@@ -66,10 +66,10 @@ TEST(LaunchDetails, SourceDetailsFollowTheBootSettings) {
 }
 
 TEST(LaunchDetails, EmptyAndAwkwardSettingsStayValidAndExact) {
-  Settings cfg;
-  cfg.ocpus = 1.5f;
-  cfg.memoryInGbs = 0.1f;
-  cfg.sshPublicKey = "ssh-rsa AAA <me&you> \"x\" \xff";
+  Config cfg;
+  cfg.OCPUS = 1.5f;
+  cfg.MemoryInGbs = 0.1f;
+  cfg.SSHPublicKey = "ssh-rsa AAA <me&you> \"x\" \xff";
   const std::string json = body(cfg);
   EXPECT_NE(json.find(R"("shapeConfig":{"memoryInGBs":0.1,"ocpus":1.5})"), std::string::npos);
   EXPECT_NE(
@@ -78,7 +78,7 @@ TEST(LaunchDetails, EmptyAndAwkwardSettingsStayValidAndExact) {
   EXPECT_NE(json.find(R"("compartmentId":"","createVnicDetails")"), std::string::npos);
   EXPECT_NE(json.find(R"("sourceDetails":{"imageId":"","sourceType":"image"})"), std::string::npos);
 
-  cfg.ocpus = std::nanf("");
+  cfg.OCPUS = std::nanf("");
   const auto refused = launchDetailsJson(cfg, "AD-1", "n");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message(), "json: unsupported value: NaN");

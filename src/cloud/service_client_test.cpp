@@ -64,7 +64,7 @@ TEST_F(ServiceClientTest, DiscoveryRetriesServerErrorsEightTimesWithGrowingWaits
   for (int i = 0; i < 8; ++i) transport.answer(500, std::string(kServerError));
   random.fallback = 250;  // the random quarter second of every wait
   auto identity = client(Service::kIdentity);
-  const auto domains = listAvailabilityDomains(*identity, "ocid1.tenancy.oc1..t");
+  const auto domains = ListAvailabilityDomains(*identity, "ocid1.tenancy.oc1..t");
   ASSERT_FALSE(domains.has_value());
   EXPECT_TRUE(domains.error().message().starts_with(
       "failed to list availability domains: Error returned by Identity Service. Http Status "
@@ -104,7 +104,7 @@ TEST_F(ServiceClientTest, DiscoveryStopsAtOnceOnErrorsThatDoNotPass) {
     transport.script.clear();
     c.script(transport);
     auto identity = client(Service::kIdentity);
-    (void)listAvailabilityDomains(*identity, "t");
+    (void)ListAvailabilityDomains(*identity, "t");
     EXPECT_EQ(transport.requests.size(), c.sent);
   }
 }
@@ -113,7 +113,7 @@ TEST_F(ServiceClientTest, RetriesSwitchedOffMakeOneAttemptAndSayItInTheHeader) {
   environment.set("OCI_SDK_DEFAULT_RETRY_ENABLED", "FaLsE");
   transport.answer(503, std::string(kServerError));
   auto identity = client(Service::kIdentity);
-  EXPECT_FALSE(listAvailabilityDomains(*identity, "t").has_value());
+  EXPECT_FALSE(ListAvailabilityDomains(*identity, "t").has_value());
   EXPECT_EQ(sentHeader("opc-client-retries"), std::vector<std::string>{"false"});
 }
 
@@ -139,7 +139,7 @@ TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
   for (const auto& c : cases) {
     transport.answer(200, std::string(c.body));
     auto identity = client(Service::kIdentity);
-    const auto domains = listAvailabilityDomains(*identity, "t");
+    const auto domains = ListAvailabilityDomains(*identity, "t");
     if (c.error.empty()) {
       ASSERT_TRUE(domains.has_value()) << c.body << ": " << domains.error().message();
       EXPECT_EQ(*domains, c.names) << c.body;

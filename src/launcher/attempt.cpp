@@ -32,17 +32,17 @@ bool runAttempt(Services& services) {
              services.logger);
 }
 
-bool run(Settings settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
+bool run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
          Logger& logger) {
-  if (settings.availabilityDomains.empty()) {
-    auto domains = cloud.listAvailabilityDomains(settings.tenancyId);
+  if (settings.AvailabilityDomains.empty()) {
+    auto domains = cloud.ListAvailabilityDomains(settings.TenancyID);
     if (!domains) {
       logger.printf(kDiscoveryFailed, {domains.error()});
       return false;
     }
-    settings.availabilityDomains = std::move(*domains);
+    settings.AvailabilityDomains = std::move(*domains);
   }
-  const auto instances = cloud.listInstances(settings.tenancyId);
+  const auto instances = cloud.ListInstances(settings.TenancyID);
   if (!instances) {
     logger.printf(kListingFailed, {instances.error()});
     return false;
@@ -51,7 +51,7 @@ bool run(Settings settings, CloudOperations& cloud, Random& random, Sleeper& sle
     logger.println({census});
     return false;
   }
-  for (const std::string& domain : settings.availabilityDomains) {
+  for (const std::string& domain : settings.AvailabilityDomains) {
     logger.println({kTryingDomain, domain});
     const LaunchOutcome outcome = cloud.createInstance(settings, domain);
     if (outcome.status) {

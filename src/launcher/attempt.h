@@ -12,7 +12,7 @@
 #include "base/logger.h"
 #include "launcher/cloud_operations.h"
 #include "oci/services.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -22,7 +22,6 @@ inline constexpr std::string_view kOutOfCapacity = "Out of host capacity";
 bool runAttempt(Services& services);
 
 // The attempt once prepared: what it does with `settings` through `cloud`.
-bool run(Settings settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
-         Logger& logger);
+bool run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper, Logger& logger);
 
 }  // namespace oci

@@ -20,20 +20,20 @@ class ScriptedCloud final : public CloudOperations {
 
   std::vector<std::string> calls;
 
-  Result<std::vector<std::string>> listAvailabilityDomains(const std::string& id) override {
+  Result<std::vector<std::string>> ListAvailabilityDomains(const std::string& id) override {
     return record("listAvailabilityDomains " + id), discovered;
   }
-  Result<std::vector<Instance>> listInstances(const std::string& id) override {
+  Result<std::vector<Instance>> ListInstances(const std::string& id) override {
     return record("listInstances " + id), instances;
   }
-  LaunchOutcome createInstance(const Settings&, const std::string& domain) override {
+  LaunchOutcome createInstance(const Config&, const std::string& domain) override {
     record("createInstance " + domain);
     const size_t n = launchesMade++;
     return n < launches.size() ? launches[n] : LaunchOutcome{fail("unscripted launch"), {}, {}};
   }
-  void notify(const Settings& cfg, bool created) override {
+  void notify(const Config& cfg, bool created) override {
     record((created ? "notify created " : "notify not created ") +
-           std::to_string(cfg.availabilityDomains.size()));
+           std::to_string(cfg.AvailabilityDomains.size()));
   }
 
  private:
@@ -68,13 +68,13 @@ const LaunchOutcome kExhaustedWithoutAnswer{
 const LaunchOutcome kLowerCasePhrase = answeredWith(
     apiError(500, "InternalError", "out of host capacity"), "500 Internal Server Error");
 
-Settings withDomains(std::vector<std::string> domains) {
-  Settings cfg;
-  cfg.tenancyId = "ocid1.tenancy.oc1..t";
-  cfg.userId = "ocid1.user.oc1..u";
-  cfg.shape = "VM.Standard.A1.Flex";
-  cfg.maxInstances = 1;
-  cfg.availabilityDomains = std::move(domains);
+Config withDomains(std::vector<std::string> domains) {
+  Config cfg;
+  cfg.TenancyID = "ocid1.tenancy.oc1..t";
+  cfg.UserID = "ocid1.user.oc1..u";
+  cfg.Shape = "VM.Standard.A1.Flex";
+  cfg.MaxInstances = 1;
+  cfg.AvailabilityDomains = std::move(domains);
   return cfg;
 }
 
@@ -94,7 +94,7 @@ class AttemptTest : public ::testing::Test {
     return text;
   }
 
-  Settings settings = withDomains({});
+  Config settings = withDomains({});
   ScriptedCloud cloud;
   testing::FakeClock clock;
   testing::FakeSleeper sleeper{clock};

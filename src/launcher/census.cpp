@@ -11,16 +11,16 @@ constexpr std::string_view kTerminated = "TERMINATED";
 
 }  // namespace
 
-std::string checkExistingInstances(const Settings& cfg, const std::vector<Instance>& instances) {
+std::string checkExistingInstances(const Config& cfg, const std::vector<Instance>& instances) {
   std::vector<std::string> displayNames;
   std::vector<std::string> states;
   for (const Instance& instance : instances) {
-    if (instance.shape != cfg.shape || instance.lifecycleState == kTerminated) continue;
+    if (instance.shape != cfg.Shape || instance.lifecycleState == kTerminated) continue;
     displayNames.push_back(instance.displayName);
     states.push_back(instance.lifecycleState);
   }
-  if (static_cast<int64_t>(displayNames.size()) < cfg.maxInstances) return {};
-  return format(kLimitReached, {displayNames, states, cfg.userId});
+  if (static_cast<int64_t>(displayNames.size()) < cfg.MaxInstances) return {};
+  return format(kLimitReached, {displayNames, states, cfg.UserID});
 }
 
 }  // namespace oci

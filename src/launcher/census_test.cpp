@@ -48,10 +48,10 @@ TEST(Census, CountsLiveInstancesOfTheShapeAgainstTheLimit) {
        "PROVISIONING]. User: u\n"},
   };
   for (const auto& c : cases) {
-    Settings cfg;
-    cfg.shape = std::string(kShape);
-    cfg.maxInstances = c.maxInstances;
-    cfg.userId = "u";
+    Config cfg;
+    cfg.Shape = std::string(kShape);
+    cfg.MaxInstances = c.maxInstances;
+    cfg.UserID = "u";
     EXPECT_EQ(checkExistingInstances(cfg, c.instances), c.text) << c.name;
   }
 }

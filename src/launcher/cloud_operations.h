@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 #include "cloud/compute_results.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -17,14 +17,14 @@ class CloudOperations {
   virtual ~CloudOperations() = default;
 
   // The names of the tenancy's availability domains, in the service's order.
-  virtual Result<std::vector<std::string>> listAvailabilityDomains(
+  virtual Result<std::vector<std::string>> ListAvailabilityDomains(
       const std::string& compartmentId) = 0;
-  virtual Result<std::vector<Instance>> listInstances(const std::string& compartmentId) = 0;
+  virtual Result<std::vector<Instance>> ListInstances(const std::string& compartmentId) = 0;
   // One launch request in `domain`.
-  virtual LaunchOutcome createInstance(const Settings& settings, const std::string& domain) = 0;
+  virtual LaunchOutcome createInstance(const Config& settings, const std::string& domain) = 0;
   // Writes the attempt's outcome line ("Instance created" when `created`, else "Failed to create
   // instance") and posts the notification; never fails (notify/outcome.h).
-  virtual void notify(const Settings& settings, bool created) = 0;
+  virtual void notify(const Config& settings, bool created) = 0;
 };
 
 }  // namespace oci

@@ -13,10 +13,10 @@
 #include "cloud/retry_schedule.h"
 #include "http/trust_anchors.h"
 #include "oci/client_info.h"
+#include "settings/config.h"
 #include "settings/debug_switch.h"
 #include "settings/env_file.h"
 #include "settings/parse_environment.h"
-#include "settings/settings.h"
 #include "support/fake_environment.h"
 
 namespace oci {
@@ -69,12 +69,12 @@ std::string uncommented(const std::string& text) {
   return out;
 }
 
-// What loadSettings does after reading .env: apply, fill, validate. Fails the test on an error.
-Settings load(const EnvironmentAssignments& assignments) {
+// What loadConfig does after reading .env: apply, fill, validate. Fails the test on an error.
+Config load(const EnvironmentAssignments& assignments) {
   FakeEnvironment environment;
   for (const auto& [key, value] : assignments) environment.set(key, value);
-  Settings cfg;
-  const Status filled = parseEnvironment(cfg, settingsFields(), environment);
+  Config cfg;
+  const Status filled = parseEnvironment(cfg, configFields(), environment);
   EXPECT_TRUE(filled.has_value()) << filled.error().message();
   const Status valid = cfg.validate();
   EXPECT_TRUE(valid.has_value()) << valid.error().message();
@@ -87,7 +87,7 @@ TEST(EnvExample, LoadsAsShippedWithTheRealDefaults) {
   load(*assignments);
 
   std::map<std::string, std::string> values(assignments->begin(), assignments->end());
-  for (const Field<Settings>& field : settingsFields()) {
+  for (const Field<Config>& field : configFields()) {
     const std::string key(field.key);
     ASSERT_TRUE(values.contains(key)) << key << " is not assigned";
     if (field.fallback) {
@@ -107,7 +107,7 @@ TEST(EnvExample, OffersEveryOtherVariable) {
   for (const std::string& variable : kOtherVariables) {
     EXPECT_TRUE(offered.contains(variable)) << variable << " has no \"# " << variable << "=\" line";
   }
-  for (const Field<Settings>& field : settingsFields()) {
+  for (const Field<Config>& field : configFields()) {
     EXPECT_FALSE(offered.contains(std::string(field.key)))
         << field.key << " is a setting: it belongs in an active line";
   }

@@ -4,9 +4,9 @@
 #include "cloud/compute.h"
 #include "cloud/identity.h"
 #include "cloud/service_client.h"
-#include "credentials/load_credentials.h"
+#include "credentials/config_provider.h"
 #include "notify/outcome.h"
-#include "settings/load_settings.h"
+#include "settings/load_config.h"
 
 namespace oci {
 namespace {
@@ -27,17 +27,17 @@ class LiveCloud final : public CloudOperations {
     return {};
   }
 
-  Result<std::vector<std::string>> listAvailabilityDomains(
+  Result<std::vector<std::string>> ListAvailabilityDomains(
       const std::string& compartmentId) override {
-    return oci::listAvailabilityDomains(*identity_, compartmentId);
+    return oci::ListAvailabilityDomains(*identity_, compartmentId);
   }
-  Result<std::vector<Instance>> listInstances(const std::string& compartmentId) override {
-    return oci::listInstances(*compute_, compartmentId);
+  Result<std::vector<Instance>> ListInstances(const std::string& compartmentId) override {
+    return oci::ListInstances(*compute_, compartmentId);
   }
-  LaunchOutcome createInstance(const Settings& settings, const std::string& domain) override {
+  LaunchOutcome createInstance(const Config& settings, const std::string& domain) override {
     return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);
   }
-  void notify(const Settings& settings, bool created) override {
+  void notify(const Config& settings, bool created) override {
     if (created) {
       handleSuccess(settings, services_.transport, services_.clock, services_.logger);
     } else {
@@ -55,10 +55,10 @@ class LiveCloud final : public CloudOperations {
 }  // namespace
 
 std::expected<PreparedAttempt, std::string> prepareAttempt(Services& services) {
-  auto settings = loadSettings(services.environment);
+  auto settings = loadConfig(services.environment);
   if (!settings) return std::unexpected(format(kLoadSettingsFailed, {settings.error()}));
   auto credentials =
-      loadCredentials(*settings, services.environment, services.home, services.logger);
+      buildConfigProvider(*settings, services.environment, services.home, services.logger);
   if (!credentials) {
     return std::unexpected(format(kLoadCredentialsFailed, {credentials.error()}));
   }

@@ -11,7 +11,7 @@
 
 #include "launcher/cloud_operations.h"
 #include "oci/services.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -21,7 +21,7 @@ inline constexpr std::string_view kComputeClientFailed = "Error creating compute
 inline constexpr std::string_view kIdentityClientFailed = "Error creating identity client: %v";
 
 struct PreparedAttempt {
-  Settings settings;
+  Config settings;
   // Calls through the attempt's clients, which sign with its credentials; owns them all.
   std::unique_ptr<CloudOperations> cloud;
 };

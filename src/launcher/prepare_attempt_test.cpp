@@ -81,15 +81,15 @@ TEST_F(PrepareAttemptTest, PreparedOperationsCallBothServices) {
   folder.write("key.pem", testing::rsaPkcs1Pem());
   auto prepared = prepareAttempt(services);
   ASSERT_TRUE(prepared.has_value()) << prepared.error();
-  EXPECT_EQ(prepared->settings.tenancyId, "ocid1.tenancy.oc1..t");
+  EXPECT_EQ(prepared->settings.TenancyID, "ocid1.tenancy.oc1..t");
   EXPECT_EQ(log(), "");
 
   transport.answer(200, R"([{"name":"AD-1"}])");
   transport.answer(200, "[]");
-  const auto domains = prepared->cloud->listAvailabilityDomains("ocid1.tenancy.oc1..t");
+  const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t");
   ASSERT_TRUE(domains.has_value()) << domains.error().message();
   EXPECT_EQ(*domains, std::vector<std::string>{"AD-1"});
-  ASSERT_TRUE(prepared->cloud->listInstances("ocid1.tenancy.oc1..t").has_value());
+  ASSERT_TRUE(prepared->cloud->ListInstances("ocid1.tenancy.oc1..t").has_value());
 
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_TRUE(transport.requests[0].url.starts_with(

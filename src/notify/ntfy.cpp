@@ -11,18 +11,18 @@ namespace {
 
 constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 
-HttpRequest ntfyRequest(const Settings& cfg, bool success) {
+HttpRequest ntfyRequest(const Config& cfg, bool success) {
   HttpRequest request;
   request.method = "POST";
-  request.url = cfg.ntfyServer + "/" + cfg.ntfyTopic;
+  request.url = cfg.NTFYServer + "/" + cfg.NTFYTopic;
   request.body = ntfyMessage(cfg, success);
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
-  if (!cfg.ntfyToken.empty())
-    request.headers.push_back({"Authorization", "Bearer " + cfg.ntfyToken});
+  if (!cfg.NTFYToken.empty())
+    request.headers.push_back({"Authorization", "Bearer " + cfg.NTFYToken});
   request.headers.push_back({"Tags", success ? "cloud,oci,success" : "cloud,oci"});
-  if (cfg.ntfyPriority >= 1 && cfg.ntfyPriority <= 5) {
-    request.headers.push_back({"Priority", std::to_string(cfg.ntfyPriority)});
+  if (cfg.NTFYPriority >= 1 && cfg.NTFYPriority <= 5) {
+    request.headers.push_back({"Priority", std::to_string(cfg.NTFYPriority)});
   }
   return request;
 }
@@ -59,16 +59,16 @@ std::string formatOneDecimal(float value) {
   return std::string(text, static_cast<size_t>(length));
 }
 
-std::string ntfyMessage(const Settings& cfg, bool success) {
-  const std::string ocpus = formatOneDecimal(cfg.ocpus);
-  const std::string memory = formatOneDecimal(cfg.memoryInGbs);
+std::string ntfyMessage(const Config& cfg, bool success) {
+  const std::string ocpus = formatOneDecimal(cfg.OCPUS);
+  const std::string memory = formatOneDecimal(cfg.MemoryInGbs);
   return format(kNtfyMessageFormat, {success ? kNtfySuccessTitle : kNtfyFailureTitle, kNtfyStatus,
-                                     cfg.region, cfg.shape, ocpus, memory});
+                                     cfg.Region, cfg.Shape, ocpus, memory});
 }
 
-Status sendNTFYNotification(const Settings& cfg, bool success, HttpTransport& transport,
+Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
                             const Clock& clock, Logger& logger) {
-  if (!cfg.ntfyEnabled || cfg.ntfyTopic.empty()) return {};
+  if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
   HttpRequest request = ntfyRequest(cfg, success);
   if (const auto origin = httpOrigin(request.url); !origin) {
     return fail(Error::wrap(std::string(kNtfyRequestErrorPrefix), origin.error()));

@@ -7,7 +7,7 @@
 //                                   server ending in "/" gives two slashes)
 //   Content-Type: application/json  (the body is Markdown; ntfy reads it as the message anyway)
 //   Markdown: yes
-//   Authorization: Bearer <token>   only when ntfyToken is not empty
+//   Authorization: Bearer <token>   only when NTFYToken is not empty
 //   Tags: cloud,oci[,success]       ntfy shows them under the message; "success" on success
 //   Priority: <1..5>                when NTFYPriority is 1 to 5, the levels ntfy knows; any
 //                                   other value sends none, leaving the server's default (3)
@@ -30,7 +30,7 @@
 #include "base/error.h"
 #include "base/logger.h"
 #include "http/http.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -63,11 +63,11 @@ inline constexpr std::string_view kRedirectTimeText =
 std::string formatOneDecimal(float value);
 
 // The message body: kNtfyMessageFormat filled from the title `success` chooses, kNtfyStatus,
-// region, shape, ocpus and memoryInGbs. Lines end with "\n", the last one with nothing.
-std::string ntfyMessage(const Settings& cfg, bool success);
+// Region, Shape, OCPUS and MemoryInGbs. Lines end with "\n", the last one with nothing.
+std::string ntfyMessage(const Config& cfg, bool success);
 
 // Posts the notification and returns:
-//   - no error, doing nothing at all, when ntfyEnabled is false or ntfyTopic is empty;
+//   - no error, doing nothing at all, when NTFYEnabled is false or NTFYTopic is empty;
 //   - no error after the println-style line kNtfySentText when the final answer is 200;
 //   - kNtfyRequestErrorPrefix + a reason (redirect.h) when the address is not an http:// or
 //     https:// URL with a host; nothing is sent;
@@ -75,7 +75,7 @@ std::string ntfyMessage(const Settings& cfg, bool success);
 //     kRedirectTimeText, or a bad Location's reason) when no final answer came;
 //   - kNtfyStatusFormat with the code for any other final status, 201 and 204 included.
 // `clock` bounds the redirects' shared time; nothing else is logged.
-Status sendNTFYNotification(const Settings& cfg, bool success, HttpTransport& transport,
+Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
                             const Clock& clock, Logger& logger);
 
 }  // namespace oci

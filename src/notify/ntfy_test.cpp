@@ -15,16 +15,16 @@ using std::chrono::seconds;
 
 constexpr std::string_view kToken = "tk_s3cret";
 
-Settings enabledConfig() {
-  Settings cfg;
-  cfg.region = "eu-frankfurt-1";
-  cfg.shape = "shape-1";
-  cfg.ocpus = 4;
-  cfg.memoryInGbs = 24;
-  cfg.ntfyEnabled = true;
-  cfg.ntfyServer = "https://ntfy.example";
-  cfg.ntfyTopic = "alerts";
-  cfg.ntfyPriority = 3;
+Config enabledConfig() {
+  Config cfg;
+  cfg.Region = "eu-frankfurt-1";
+  cfg.Shape = "shape-1";
+  cfg.OCPUS = 4;
+  cfg.MemoryInGbs = 24;
+  cfg.NTFYEnabled = true;
+  cfg.NTFYServer = "https://ntfy.example";
+  cfg.NTFYTopic = "alerts";
+  cfg.NTFYPriority = 3;
   return cfg;
 }
 
@@ -36,7 +36,7 @@ struct Harness {
   Logger logger{clock, sink};
   testing::ScriptedTransport transport;
 
-  Status send(const Settings& cfg, bool success = true) {
+  Status send(const Config& cfg, bool success = true) {
     return sendNTFYNotification(cfg, success, transport, clock, logger);
   }
 };
@@ -68,13 +68,13 @@ TEST(FormatOneDecimal, RoundsTheExactValueToNearestWithTiesToEven) {
 }
 
 TEST(NtfyMessage, IsTheExactMarkdownOfEitherOutcome) {
-  Settings small = enabledConfig();
-  small.region = "";
-  small.ocpus = 1.25f;
-  small.memoryInGbs = 6;
+  Config small = enabledConfig();
+  small.Region = "";
+  small.OCPUS = 1.25f;
+  small.MemoryInGbs = 6;
   struct Case {
     std::string_view name;
-    Settings cfg;
+    Config cfg;
     bool success;
     std::string_view message;
   };
@@ -156,10 +156,10 @@ TEST(SendNtfyNotification, PostsTheMessageWithItsHeaders) {
   };
   for (const auto& c : cases) {
     Harness h;
-    Settings cfg = enabledConfig();
-    cfg.ntfyServer = c.server;
-    cfg.ntfyToken = c.token;
-    cfg.ntfyPriority = c.priority;
+    Config cfg = enabledConfig();
+    cfg.NTFYServer = c.server;
+    cfg.NTFYToken = c.token;
+    cfg.NTFYPriority = c.priority;
     h.transport.answer(200);
     ASSERT_TRUE(h.send(cfg, c.success).has_value()) << c.name;
     ASSERT_EQ(h.transport.requests.size(), 1u) << c.name;
@@ -180,11 +180,11 @@ TEST(SendNtfyNotification, PostsTheMessageWithItsHeaders) {
 }
 
 TEST(SendNtfyNotification, DoesNothingWhenOffOrWithoutTopic) {
-  Settings off = enabledConfig();
-  off.ntfyEnabled = false;
-  Settings noTopic = enabledConfig();
-  noTopic.ntfyTopic = "";
-  for (const Settings& cfg : {off, noTopic}) {
+  Config off = enabledConfig();
+  off.NTFYEnabled = false;
+  Config noTopic = enabledConfig();
+  noTopic.NTFYTopic = "";
+  for (const Config& cfg : {off, noTopic}) {
     Harness h;
     h.transport.answer(500);
     EXPECT_TRUE(h.send(cfg).has_value());
@@ -235,8 +235,8 @@ TEST(SendNtfyNotification, ReportsEveryFailureAsAnErrorWithoutLogging) {
   };
   for (const auto& c : cases) {
     Harness h;
-    Settings cfg = enabledConfig();
-    cfg.ntfyServer = c.server;
+    Config cfg = enabledConfig();
+    cfg.NTFYServer = c.server;
     c.script(h.transport);
     const Status sent = h.send(cfg);
     ASSERT_FALSE(sent.has_value()) << c.name;
@@ -248,8 +248,8 @@ TEST(SendNtfyNotification, ReportsEveryFailureAsAnErrorWithoutLogging) {
 
 TEST(SendNtfyNotification, FollowsRedirectsByTheirRules) {
   Harness h;
-  Settings cfg = enabledConfig();
-  cfg.ntfyToken = kToken;
+  Config cfg = enabledConfig();
+  cfg.NTFYToken = kToken;
   h.transport.answer(307, "", {{"Location", "/v1/alerts"}});
   h.transport.answer(303, "", {{"location", "done"}});
   h.transport.answer(308, "", {{"Location", "https://mirror.example/v1/done"}});

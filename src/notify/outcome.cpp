@@ -5,7 +5,7 @@
 namespace oci {
 namespace {
 
-void report(std::string_view line, const Settings& cfg, bool success, HttpTransport& transport,
+void report(std::string_view line, const Config& cfg, bool success, HttpTransport& transport,
             const Clock& clock, Logger& logger) {
   logger.println({line});
   const Status sent = sendNTFYNotification(cfg, success, transport, clock, logger);
@@ -14,12 +14,12 @@ void report(std::string_view line, const Settings& cfg, bool success, HttpTransp
 
 }  // namespace
 
-void handleSuccess(const Settings& cfg, HttpTransport& transport, const Clock& clock,
+void handleSuccess(const Config& cfg, HttpTransport& transport, const Clock& clock,
                    Logger& logger) {
   report(kInstanceCreatedText, cfg, true, transport, clock, logger);
 }
 
-void handleFailure(const Settings& cfg, HttpTransport& transport, const Clock& clock,
+void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock,
                    Logger& logger) {
   report(kInstanceNotCreatedText, cfg, false, transport, clock, logger);
 }

@@ -9,7 +9,7 @@
 #include "base/clock.h"
 #include "base/logger.h"
 #include "http/http.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -20,11 +20,9 @@ inline constexpr std::string_view kNotificationFailedFormat =
 
 // println "Instance created", then the success notification; its error, if any, as the
 // printf-style line kNotificationFailedFormat.
-void handleSuccess(const Settings& cfg, HttpTransport& transport, const Clock& clock,
-                   Logger& logger);
+void handleSuccess(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger);
 
 // The same with "Failed to create instance" and the failure notification.
-void handleFailure(const Settings& cfg, HttpTransport& transport, const Clock& clock,
-                   Logger& logger);
+void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger);
 
 }  // namespace oci

@@ -51,11 +51,11 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
     c.script(transport);
-    Settings cfg;
-    cfg.ntfyEnabled = c.enabled;
-    cfg.ntfyServer = "https://n";
-    cfg.ntfyTopic = "t";
-    cfg.ntfyToken = kToken;
+    Config cfg;
+    cfg.NTFYEnabled = c.enabled;
+    cfg.NTFYServer = "https://n";
+    cfg.NTFYTopic = "t";
+    cfg.NTFYToken = kToken;
     if (c.success) {
       handleSuccess(cfg, transport, clock, logger);
     } else {
@@ -88,11 +88,11 @@ TEST(OutcomeHandlers, NeverLogTheToken) {
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
     script(transport);
-    Settings cfg;
-    cfg.ntfyEnabled = true;
-    cfg.ntfyServer = "https://n";
-    cfg.ntfyTopic = "t";
-    cfg.ntfyToken = kToken;
+    Config cfg;
+    cfg.NTFYEnabled = true;
+    cfg.NTFYServer = "https://n";
+    cfg.NTFYTopic = "t";
+    cfg.NTFYToken = kToken;
     handleSuccess(cfg, transport, clock, logger);
     ASSERT_FALSE(sink.writes.empty());
     EXPECT_EQ(sink.all().find(kToken), std::string::npos) << sink.all();

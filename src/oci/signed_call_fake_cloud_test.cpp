@@ -42,7 +42,7 @@ class SignedCallFakeCloudTest : public ::testing::TestWithParam<const char*> {
   nlohmann::json scenario;
 };
 
-CallDetails listInstances() {
+CallDetails ListInstances() {
   return {"GET",
           "/instances",
           {{"compartmentId", "ocid1.tenancy.oc1..x y"}, {"limit", "78"}, {"page", ""}},
@@ -65,7 +65,7 @@ CallDetails launch(std::string body) {
 }
 
 TEST_P(SignedCallFakeCloudTest, SignaturesVerifyOnBothMethodsOverOneConnection) {
-  const CallOutcome list = call(listInstances());
+  const CallOutcome list = call(ListInstances());
   ASSERT_TRUE(list.status().has_value()) << list.status().error().message();
   constexpr std::string_view kBody =
       R"({"availabilityDomain":"AD-1","compartmentId":"c","displayName":"<&>","shape":"s"})";
@@ -103,7 +103,7 @@ TEST_P(SignedCallFakeCloudTest, AForeignKeyIsRefusedByTheService) {
   scenario["keys"] = nlohmann::json::object();
   scenario["keys"][credentials.keyID().value()] =
       testing::publicKeyPem(testing::generateRsaKey(1024));
-  const CallOutcome refused = call(listInstances());
+  const CallOutcome refused = call(ListInstances());
   ASSERT_FALSE(refused.status().has_value());
   EXPECT_EQ(refused.response()->statusCode, 401);
   EXPECT_NE(refused.status().error().message().find("Error Code: NotAuthenticated."),

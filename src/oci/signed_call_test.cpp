@@ -37,7 +37,7 @@ class SignedCallTest : public ::testing::Test {
                            nullptr};
   }
 
-  static CallDetails listInstances() {
+  static CallDetails ListInstances() {
     CallDetails call;
     call.method = "GET";
     call.operationPath = "/instances";
@@ -75,7 +75,7 @@ bool isRequestId(const std::string& id) {
 
 TEST_F(SignedCallTest, GetCarriesEveryHeaderOfTheTableAndASignatureOverDateTargetAndHost) {
   transport.answer(200, "[]");
-  const CallOutcome outcome = signedCall(endpoint(), listInstances());
+  const CallOutcome outcome = signedCall(endpoint(), ListInstances());
   ASSERT_TRUE(outcome.status().has_value()) << outcome.status().error().message();
   ASSERT_TRUE(outcome.response() != nullptr);
   EXPECT_EQ(outcome.response()->body, "[]");
@@ -151,7 +151,7 @@ TEST_F(SignedCallTest, DelegationTokenIsSentAndSignedAfterHost) {
   transport.answer(200, "[]");
   ServiceEndpoint delegated = endpoint();
   delegated.oboToken = "obo-token-value";
-  ASSERT_TRUE(signedCall(delegated, listInstances()).status().has_value());
+  ASSERT_TRUE(signedCall(delegated, ListInstances()).status().has_value());
   EXPECT_EQ(header("opc-obo-token"), "obo-token-value");
   EXPECT_NE(header("Authorization").find("headers=\"date (request-target) host opc-obo-token\""),
             std::string::npos);
@@ -208,7 +208,7 @@ TEST_F(SignedCallTest, ErrorAnswerBecomesAnApiErrorWithTheResponse) {
 TEST_F(SignedCallTest, OnlyStatuses400To599AreApiErrors) {
   for (const int status : {200, 201, 204, 302, 399, 400, 404, 429, 503, 599, 600}) {
     transport.answer(status, "{}");
-    const CallOutcome outcome = signedCall(endpoint(), listInstances());
+    const CallOutcome outcome = signedCall(endpoint(), ListInstances());
     const bool error = status >= 400 && status <= 599;
     EXPECT_EQ(outcome.status().has_value(), !error) << status;
     EXPECT_EQ(outcome.apiError() != nullptr, error) << status;
@@ -221,7 +221,7 @@ TEST_F(SignedCallTest, SuccessWhoseBodyCouldNotBeReadFailsWithTheResponse) {
   HttpResponse tooLong = testing::httpResponse(200, std::string(64, '['));
   tooLong.bodyError = Error("answer body exceeds 16777216 bytes");
   transport.script.emplace_back(tooLong);
-  const CallOutcome outcome = signedCall(endpoint(), listInstances());
+  const CallOutcome outcome = signedCall(endpoint(), ListInstances());
   ASSERT_FALSE(outcome.status().has_value());
   EXPECT_EQ(outcome.status().error().message(), "answer body exceeds 16777216 bytes");
   ASSERT_TRUE(outcome.response() != nullptr);
@@ -271,7 +271,7 @@ TEST_F(SignedCallTest, FailuresWithoutAnAnswerKeepTheirTextAndHaveNoResponse) {
     if (c.transportError) local.refuse(*c.transportError);
     ServiceEndpoint target{"Compute", c.host, "20160918",   "agent", c.credentials,
                            local,     clock,  std::nullopt, nullptr};
-    const CallOutcome outcome = signedCall(target, listInstances());
+    const CallOutcome outcome = signedCall(target, ListInstances());
     ASSERT_FALSE(outcome.status().has_value()) << c.name;
     EXPECT_EQ(outcome.status().error().message(), c.error) << c.name;
     EXPECT_FALSE(outcome.response() != nullptr) << c.name;
@@ -320,7 +320,7 @@ TEST_F(SignedCallTest, DebugLogHasOneLinePerAttemptWithoutHeadersOrBodies) {
   transport.answer(200, "[]");
   transport.refuse("Connection refused");
   signedCall(debugged, launchInstance());
-  signedCall(debugged, listInstances());
+  signedCall(debugged, ListInstances());
 
   ASSERT_EQ(sink.writes.size(), 2u);
   EXPECT_EQ(sink.writes[0],

@@ -100,7 +100,7 @@ TEST(LoadEnvironmentFile, SyntaxErrorSetsNothing) {
   }
 }
 
-// The name as loadSettings passes it, relative to the working directory.
+// The name as loadConfig passes it, relative to the working directory.
 TEST(LoadEnvironmentFile, FileErrorsNameTheOperation) {
   TempFolder folder;
   char previous[4096];

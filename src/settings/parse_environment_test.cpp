@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
+#include "settings/config.h"
 #include "support/fake_environment.h"
 
 namespace oci {
@@ -11,12 +11,12 @@ namespace {
 using testing::FakeEnvironment;
 
 // What the table's fallbacks give when nothing is set.
-Settings defaultsOnly() {
-  Settings config;
-  config.maxInstances = 1;
-  config.ntfyEnabled = false;
-  config.ntfyServer = std::string(kDefaultNtfyServer);
-  config.ntfyPriority = 3;
+Config defaultsOnly() {
+  Config config;
+  config.MaxInstances = 1;
+  config.NTFYEnabled = false;
+  config.NTFYServer = std::string(kDefaultNtfyServer);
+  config.NTFYPriority = 3;
   return config;
 }
 
@@ -37,8 +37,8 @@ TEST(ParseEnvironment, AbsentAndEmptyVariablesGiveTheFallbacks) {
         {"NTFY_PRIORITY", ""}}},
   };
   for (const auto& c : cases) {
-    Settings config;
-    const Status status = parseEnvironment(config, settingsFields(), c.environment);
+    Config config;
+    const Status status = parseEnvironment(config, configFields(), c.environment);
     ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error().message();
     EXPECT_EQ(config, defaultsOnly()) << c.name;
   }
@@ -68,30 +68,30 @@ TEST(ParseEnvironment, ConvertsEveryFieldByItsType) {
       {"NTFY_PRIORITY", "-2147483648"},
       {"UNRELATED", "ignored"},
   };
-  Settings expected;
-  expected.region = "eu-frankfurt-1";
-  expected.userId = "ocid1.user.oc1..u";
-  expected.tenancyId = "ocid1.tenancy.oc1..t";
-  expected.keyFingerprint = "aa:bb";
-  expected.privateKeyFilename = "~/key.pem";
-  expected.subnetId = "ocid1.subnet.oc1..s";
-  expected.imageId = " image with blanks ";
-  expected.ocpus = 1.5f;
-  expected.memoryInGbs = 16.0f;
-  expected.shape = "VM.Standard.A1.Flex";
-  expected.maxInstances = 0;
-  expected.sshPublicKey = "ssh-ed25519 AAAA me@host";
-  expected.availabilityDomains = {"AD-1", " AD-2", ""};
-  expected.bootVolumeSizeInGbs = 3000000000;
-  expected.bootVolumeId = "ocid1.bootvolume.oc1..b";
-  expected.ntfyEnabled = true;
-  expected.ntfyServer = "https://ntfy.example";
-  expected.ntfyTopic = "launches";
-  expected.ntfyToken = "tk_secret==";
-  expected.ntfyPriority = -2147483648;
+  Config expected;
+  expected.Region = "eu-frankfurt-1";
+  expected.UserID = "ocid1.user.oc1..u";
+  expected.TenancyID = "ocid1.tenancy.oc1..t";
+  expected.KeyFingerprint = "aa:bb";
+  expected.PrivateKeyFilename = "~/key.pem";
+  expected.SubnetID = "ocid1.subnet.oc1..s";
+  expected.ImageID = " image with blanks ";
+  expected.OCPUS = 1.5f;
+  expected.MemoryInGbs = 16.0f;
+  expected.Shape = "VM.Standard.A1.Flex";
+  expected.MaxInstances = 0;
+  expected.SSHPublicKey = "ssh-ed25519 AAAA me@host";
+  expected.AvailabilityDomains = {"AD-1", " AD-2", ""};
+  expected.BootVolumeSizeInGbs = 3000000000;
+  expected.BootVolumeId = "ocid1.bootvolume.oc1..b";
+  expected.NTFYEnabled = true;
+  expected.NTFYServer = "https://ntfy.example";
+  expected.NTFYTopic = "launches";
+  expected.NTFYToken = "tk_secret==";
+  expected.NTFYPriority = -2147483648;
 
-  Settings config;
-  const Status status = parseEnvironment(config, settingsFields(), environment);
+  Config config;
+  const Status status = parseEnvironment(config, configFields(), environment);
   ASSERT_TRUE(status.has_value()) << status.error().message();
   EXPECT_EQ(config, expected);
 }
@@ -140,8 +140,8 @@ TEST(ParseEnvironment, NamesEveryFailedFieldInTableOrder) {
        R"(ParseInt: parsing "1.0": invalid syntax)"},
   };
   for (const auto& c : cases) {
-    Settings config;
-    const Status status = parseEnvironment(config, settingsFields(), c.environment);
+    Config config;
+    const Status status = parseEnvironment(config, configFields(), c.environment);
     ASSERT_FALSE(status.has_value()) << c.name;
     EXPECT_EQ(status.error().message(), c.error) << c.name;
   }
@@ -155,13 +155,13 @@ TEST(ParseEnvironment, FailedFieldsKeepTheirZeroValueAndTheRestStillFill) {
       {"OCI_MEMORY_IN_GBS", "6"},
       {"OCI_SHAPE", "VM.Standard.A1.Flex"},
   };
-  Settings config;
-  ASSERT_FALSE(parseEnvironment(config, settingsFields(), environment).has_value());
-  EXPECT_EQ(config.ocpus, 0.0f);
-  EXPECT_EQ(config.maxInstances, 0);  // not the fallback 1: the value was there and was wrong
-  EXPECT_EQ(config.memoryInGbs, 6.0f);
-  EXPECT_EQ(config.shape, "VM.Standard.A1.Flex");
-  EXPECT_EQ(config.ntfyPriority, 3);
+  Config config;
+  ASSERT_FALSE(parseEnvironment(config, configFields(), environment).has_value());
+  EXPECT_EQ(config.OCPUS, 0.0f);
+  EXPECT_EQ(config.MaxInstances, 0);  // not the fallback 1: the value was there and was wrong
+  EXPECT_EQ(config.MemoryInGbs, 6.0f);
+  EXPECT_EQ(config.Shape, "VM.Standard.A1.Flex");
+  EXPECT_EQ(config.NTFYPriority, 3);
 }
 
 // An environment whose snapshot holds a name twice, as a process environment may.
@@ -175,10 +175,10 @@ class RepeatingEnvironment final : public Environment {
 };
 
 TEST(ParseEnvironment, ReadsTheSnapshotAndTheFirstOfTwoSameNamedEntriesCounts) {
-  Settings config;
-  ASSERT_TRUE(parseEnvironment(config, settingsFields(), RepeatingEnvironment()).has_value());
-  EXPECT_EQ(config.shape, "first");
-  EXPECT_EQ(config.maxInstances, 7);
+  Config config;
+  ASSERT_TRUE(parseEnvironment(config, configFields(), RepeatingEnvironment()).has_value());
+  EXPECT_EQ(config.Shape, "first");
+  EXPECT_EQ(config.MaxInstances, 7);
 }
 
 // The filler takes the separator and fallback from the table, whatever the record.

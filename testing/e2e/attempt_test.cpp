@@ -80,13 +80,13 @@ TEST_F(AttemptEndToEnd, FirstDomainHasRoom) {
   const std::string body = launches()[0]["body"];
   const std::string name = json::parse(body)["displayName"];
   EXPECT_TRUE(std::regex_match(name, std::regex("instance-[0-9]{8}-[0-9]{4}"))) << name;
-  Settings cfg;
-  cfg.tenancyId = "ocid1.tenancy.oc1..t";
-  cfg.subnetId = "ocid1.subnet.oc1..s";
-  cfg.imageId = "ocid1.image.oc1..i";
-  cfg.shape = "VM.Standard.A1.Flex";
-  cfg.ocpus = 4;
-  cfg.memoryInGbs = 24;
+  Config cfg;
+  cfg.TenancyID = "ocid1.tenancy.oc1..t";
+  cfg.SubnetID = "ocid1.subnet.oc1..s";
+  cfg.ImageID = "ocid1.image.oc1..i";
+  cfg.Shape = "VM.Standard.A1.Flex";
+  cfg.OCPUS = 4;
+  cfg.MemoryInGbs = 24;
   EXPECT_EQ(body, launchDetailsJson(cfg, "AD-1", name).value());
 }
 

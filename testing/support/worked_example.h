@@ -2,20 +2,20 @@
 // launch call that sends it.
 #pragma once
 
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci::testing {
 
-inline Settings workedExample() {
-  Settings cfg;
-  cfg.tenancyId = "tenancy-1";
-  cfg.subnetId = "subnet-1";
-  cfg.imageId = "image-1";
-  cfg.shape = "shape-1";
-  cfg.ocpus = 4;
-  cfg.memoryInGbs = 24;
-  cfg.sshPublicKey = "key-1";
-  cfg.bootVolumeSizeInGbs = 100;
+inline Config workedExample() {
+  Config cfg;
+  cfg.TenancyID = "tenancy-1";
+  cfg.SubnetID = "subnet-1";
+  cfg.ImageID = "image-1";
+  cfg.Shape = "shape-1";
+  cfg.OCPUS = 4;
+  cfg.MemoryInGbs = 24;
+  cfg.SSHPublicKey = "key-1";
+  cfg.BootVolumeSizeInGbs = 100;
   return cfg;
 }
 

@@ -1,17 +1,17 @@
-#include "settings/load_settings.h"
+#include "settings/load_config.h"
 
 #include "settings/env_file.h"
 #include "settings/parse_environment.h"
 
 namespace oci {
 
-Result<Settings> loadSettings(Environment& environment) {
+Result<Config> loadConfig(Environment& environment) {
   if (auto applied = loadEnvironmentFile(std::string(kEnvironmentFileName), environment);
       !applied) {
     return fail(applied.error());
   }
-  Settings cfg;
-  if (auto parsed = parseEnvironment(cfg, settingsFields(), environment); !parsed) {
+  Config cfg;
+  if (auto parsed = parseEnvironment(cfg, configFields(), environment); !parsed) {
     return fail(parsed.error());
   }
   if (auto valid = cfg.validate(); !valid) return fail(valid.error());

@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "settings/config.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,10 @@ TEST(ConfigValidate, BootVolumeRules) {
       {"empty items count as domains", "bv", 0, {"", ""}, ""},
   };
   for (const auto& c : cases) {
-    Settings cfg;
-    cfg.bootVolumeId = c.bootVolumeId;
-    cfg.bootVolumeSizeInGbs = c.size;
-    cfg.availabilityDomains = c.domains;
+    Config cfg;
+    cfg.BootVolumeId = c.bootVolumeId;
+    cfg.BootVolumeSizeInGbs = c.size;
+    cfg.AvailabilityDomains = c.domains;
     const Status status = cfg.validate();
     if (c.error.empty()) {
       EXPECT_TRUE(status.has_value()) << c.name;
@@ -49,7 +49,7 @@ TEST(ConfigValidate, BootVolumeRules) {
 TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
   std::set<std::string_view> keys, names;
   std::set<size_t> members;
-  for (const auto& field : settingsFields()) {
+  for (const auto& field : configFields()) {
     EXPECT_TRUE(keys.insert(field.key).second) << field.key;
     EXPECT_TRUE(names.insert(field.name).second) << field.name;
     size_t expectedAlternative = 0;
@@ -73,14 +73,14 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     }
     EXPECT_EQ(field.member.index(), expectedAlternative) << field.name;
     EXPECT_EQ(field.type == FieldType::kList, !field.separator.empty()) << field.name;
-    Settings probe;
+    Config probe;
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(settingsFields().size(), 20u);
+  EXPECT_EQ(configFields().size(), 20u);
   EXPECT_EQ(members.size(), 20u);
-  EXPECT_EQ(settingsFields().front().key, "OCI_REGION");
-  EXPECT_EQ(settingsFields().back().key, "NTFY_PRIORITY");
+  EXPECT_EQ(configFields().front().key, "OCI_REGION");
+  EXPECT_EQ(configFields().back().key, "NTFY_PRIORITY");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "base/logger.h"
 #include "credentials/credential_chain.h"
-#include "settings/settings.h"
+#include "settings/config.h"
 
 namespace oci {
 
@@ -20,8 +20,9 @@ inline constexpr std::string_view kFallbackLine =
 
 // Error: the read error, "open <path>: <reason>" (the path is empty when the setting is empty
 // or its "~" could not be expanded).
-Result<std::unique_ptr<CredentialsProvider>> loadCredentials(const Settings& cfg,
-                                                             const Environment& environment,
-                                                             HomeDirectory& home, Logger& logger);
+Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& cfg,
+                                                                 const Environment& environment,
+                                                                 HomeDirectory& home,
+                                                                 Logger& logger);
 
 }  // namespace oci

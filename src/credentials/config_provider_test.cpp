@@ -1,4 +1,4 @@
-#include "credentials/load_credentials.h"
+#include "credentials/config_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@ namespace {
 
 class LoadCredentialsTest : public ::testing::Test {
  protected:
-  Settings settings(std::string keyFile) {
-    Settings cfg;
-    cfg.tenancyId = "ocid1.tenancy.oc1..t";
-    cfg.userId = "ocid1.user.oc1..u";
-    cfg.region = "eu-frankfurt-1";
-    cfg.keyFingerprint = "aa:bb";
-    cfg.privateKeyFilename = std::move(keyFile);
+  Config settings(std::string keyFile) {
+    Config cfg;
+    cfg.TenancyID = "ocid1.tenancy.oc1..t";
+    cfg.UserID = "ocid1.user.oc1..u";
+    cfg.Region = "eu-frankfurt-1";
+    cfg.KeyFingerprint = "aa:bb";
+    cfg.PrivateKeyFilename = std::move(keyFile);
     return cfg;
   }
 
-  Result<std::unique_ptr<CredentialsProvider>> build(const Settings& cfg) {
-    return loadCredentials(cfg, environment, home, logger);
+  Result<std::unique_ptr<CredentialsProvider>> build(const Config& cfg) {
+    return buildConfigProvider(cfg, environment, home, logger);
   }
 
   std::string log() const {
@@ -61,7 +61,7 @@ TEST_F(LoadCredentialsTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
 
 TEST_F(LoadCredentialsTest, TildeWithoutAUserLeavesTheEmptyPath) {
   HomeDirectory unknown([] { return Result<std::string>(fail("user: unknown userid 9")); });
-  const auto provider = loadCredentials(settings("~/key.pem"), environment, unknown, logger);
+  const auto provider = buildConfigProvider(settings("~/key.pem"), environment, unknown, logger);
   ASSERT_FALSE(provider.has_value());
   EXPECT_EQ(provider.error().message(), "open : no such file or directory");
 }
@@ -79,11 +79,11 @@ TEST_F(LoadCredentialsTest, UnusableSettingsFallBackToTheChain) {
   dir.write("encrypted.pem", testing::rsaLegacyEncryptedPem("pw"));
   dir.write("ec.pem", testing::ecPkcs8Pem());
   dir.write("good.pem", testing::rsaPkcs8Pem());
-  Settings noTenancy = settings(dir / "good.pem");
-  noTenancy.tenancyId.clear();
-  Settings blankRegion = settings(dir / "good.pem");
-  blankRegion.region += " ";
-  for (const Settings& cfg :
+  Config noTenancy = settings(dir / "good.pem");
+  noTenancy.TenancyID.clear();
+  Config blankRegion = settings(dir / "good.pem");
+  blankRegion.Region += " ";
+  for (const Config& cfg :
        {settings(dir / "encrypted.pem"), settings(dir / "ec.pem"), noTenancy, blankRegion}) {
     sink.writes.clear();
     const auto provider = build(cfg);

@@ -1,0 +1,57 @@
+#include "settings/config.h"
+
+namespace oci {
+namespace {
+
+using T = FieldType;
+using C = Config;
+
+constexpr std::string_view kBootVolumeWithSize =
+    "OCI_BOOT_VOLUME_ID and OCI_BOOT_VOLUME_SIZE_IN_GBS cannot be used together";
+constexpr std::string_view kBootVolumeWithoutDomain =
+    "OCI_AVAILABILITY_DOMAIN must be specified as string if using OCI_BOOT_VOLUME_ID";
+
+const Field<Config> kFields[] = {
+    {"Region", T::kText, "OCI_REGION", {}, {}, &C::Region},
+    {"UserID", T::kText, "OCI_USER_ID", {}, {}, &C::UserID},
+    {"TenancyID", T::kText, "OCI_TENANCY_ID", {}, {}, &C::TenancyID},
+    {"KeyFingerprint", T::kText, "OCI_KEY_FINGERPRINT", {}, {}, &C::KeyFingerprint},
+    {"PrivateKeyFilename", T::kText, "OCI_PRIVATE_KEY_FILENAME", {}, {}, &C::PrivateKeyFilename},
+    {"SubnetID", T::kText, "OCI_SUBNET_ID", {}, {}, &C::SubnetID},
+    {"ImageID", T::kText, "OCI_IMAGE_ID", {}, {}, &C::ImageID},
+    {"OCPUS", T::kFloat32, "OCI_OCPUS", {}, {}, &C::OCPUS},
+    {"MemoryInGbs", T::kFloat32, "OCI_MEMORY_IN_GBS", {}, {}, &C::MemoryInGbs},
+    {"Shape", T::kText, "OCI_SHAPE", {}, {}, &C::Shape},
+    {"MaxInstances", T::kInt, "OCI_MAX_INSTANCES", "1", {}, &C::MaxInstances},
+    {"SSHPublicKey", T::kText, "OCI_SSH_PUBLIC_KEY", {}, {}, &C::SSHPublicKey},
+    {"AvailabilityDomains", T::kList, "OCI_AVAILABILITY_DOMAIN", {}, ",", &C::AvailabilityDomains},
+    {"BootVolumeSizeInGbs",
+     T::kInt64,
+     "OCI_BOOT_VOLUME_SIZE_IN_GBS",
+     {},
+     {},
+     &C::BootVolumeSizeInGbs},
+    {"BootVolumeId", T::kText, "OCI_BOOT_VOLUME_ID", {}, {}, &C::BootVolumeId},
+    {"NTFYEnabled", T::kBool, "NTFY_ENABLED", "false", {}, &C::NTFYEnabled},
+    {"NTFYServer", T::kText, "NTFY_SERVER", kDefaultNtfyServer, {}, &C::NTFYServer},
+    {"NTFYTopic", T::kText, "NTFY_TOPIC", {}, {}, &C::NTFYTopic},
+    {"NTFYToken", T::kText, "NTFY_TOKEN", {}, {}, &C::NTFYToken},
+    {"NTFYPriority", T::kInt, "NTFY_PRIORITY", "3", {}, &C::NTFYPriority},
+};
+
+}  // namespace
+
+Status Config::validate() const {
+  if (!BootVolumeId.empty() && BootVolumeSizeInGbs != 0)
+    return fail(std::string(kBootVolumeWithSize));
+  if (!BootVolumeId.empty() && AvailabilityDomains.empty()) {
+    return fail(std::string(kBootVolumeWithoutDomain));
+  }
+  return {};
+}
+
+std::span<const Field<Config>> configFields() {
+  return kFields;
+}
+
+}  // namespace oci

@@ -1,0 +1,50 @@
+// The settings of one launch attempt. A plain value, built afresh at every attempt from the
+// environment (load_config.h) and passed by value; a record handed out without error always
+// satisfies validate(). Field names are those users see in conversion errors.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "settings/field.h"
+
+namespace oci {
+
+inline constexpr std::string_view kDefaultNtfyServer = "https://ntfy.sh";
+
+struct Config {
+  std::string Region;              // OCI_REGION: region identifier or short key
+  std::string UserID;              // OCI_USER_ID
+  std::string TenancyID;           // OCI_TENANCY_ID; also the compartment of every call
+  std::string KeyFingerprint;      // OCI_KEY_FINGERPRINT
+  std::string PrivateKeyFilename;  // OCI_PRIVATE_KEY_FILENAME; a leading "~" is the home folder
+  std::string SubnetID;            // OCI_SUBNET_ID
+  std::string ImageID;             // OCI_IMAGE_ID
+  float OCPUS = 0;                 // OCI_OCPUS
+  float MemoryInGbs = 0;           // OCI_MEMORY_IN_GBS
+  std::string Shape;               // OCI_SHAPE; also the shape the census counts
+  int64_t MaxInstances = 0;        // OCI_MAX_INSTANCES, default 1, 32-bit range
+  std::string SSHPublicKey;        // OCI_SSH_PUBLIC_KEY
+  std::vector<std::string> AvailabilityDomains;  // OCI_AVAILABILITY_DOMAIN, ","; empty: discover
+  int64_t BootVolumeSizeInGbs = 0;  // OCI_BOOT_VOLUME_SIZE_IN_GBS; 0 leaves it to the service
+  std::string BootVolumeId;         // OCI_BOOT_VOLUME_ID: launch from it instead of an image
+  bool NTFYEnabled = false;         // NTFY_ENABLED, default false
+  std::string NTFYServer;           // NTFY_SERVER, default kDefaultNtfyServer
+  std::string NTFYTopic;            // NTFY_TOPIC
+  std::string NTFYToken;            // NTFY_TOKEN; empty: no authorization. A secret: never logged
+  int64_t NTFYPriority = 0;         // NTFY_PRIORITY, default 3, 32-bit range
+
+  // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
+  // volume without at least one availability domain (empty items count).
+  Status validate() const;
+
+  bool operator==(const Config&) const = default;
+};
+
+// The twenty fields from OCI_REGION to NTFY_PRIORITY, in record order.
+std::span<const Field<Config>> configFields();
+
+}  // namespace oci
