@@ -4,7 +4,40 @@
 #include <ctime>
 #include <string>
 
+#include "base/utf8.h"
+
 namespace oci {
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+void appendEscape(std::string& out, std::string_view prefix, unsigned value, int digits) {
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    out += kHexDigits[(value >> shift) & 0xf];
+}
+
+}  // namespace
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const utf8::Rune rune = utf8::decode(text);
+    const auto first = static_cast<unsigned char>(text.front());
+    if (rune.valid && rune.value < 0x20 && rune.value != '\n' && rune.value != '\t') {
+      appendEscape(out, "\\x", static_cast<unsigned>(rune.value), 2);
+    } else if (rune.valid && rune.value >= 0x80 && rune.value <= 0x9f) {
+      appendEscape(out, "\\u", static_cast<unsigned>(rune.value), 4);
+    } else if (!rune.valid && first >= 0x80 && first <= 0x9f) {
+      appendEscape(out, "\\x", first, 2);  // a lone C1 byte, as an 8-bit terminal reads it
+    } else {
+      out.append(text.substr(0, rune.width));
+    }
+    text.remove_prefix(rune.width);
+  }
+  return out;
+}
 
 void Logger::write(std::string_view message) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(clock_.wallNow());
@@ -14,7 +47,7 @@ void Logger::write(std::string_view message) {
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   std::string line(stamp);
-  line += message;
+  line += escapeControls(message);
   if (line.back() != '\n') line += '\n';
   sink_.write(line);
 }

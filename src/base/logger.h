@@ -2,15 +2,26 @@
 // as "2025/01/31 09:42:05 message". The date and time are local. A line break is appended unless
 // the message ends with one; a message with line breaks inside is written whole, so only its
 // first line carries the date and time. There are no levels.
+//
+// Messages quote servers, proxies and files the program does not control, so control characters
+// are shown escaped (escapeControls) and cannot move a terminal's cursor or hide a line; line
+// feeds and tabs, which error texts use for their own layout, stay as they are.
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "base/clock.h"
 #include "base/format.h"
 
 namespace oci {
+
+// `text` with each C0 control character except line feed and tab written as \xHH (CR as
+// \x0d, ESC as \x1b), each C1 control character (U+0080 to U+009F) as \u00HH, and a byte
+// 0x80 to 0x9F outside a valid UTF-8 sequence as \xHH. Everything else, invalid UTF-8
+// included, is kept byte for byte.
+std::string escapeControls(std::string_view text);
 
 class LogSink {
  public:

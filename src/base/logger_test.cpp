@@ -41,5 +41,41 @@ TEST(Logger, UsesTheLocalZoneNotUtc) {
   EXPECT_EQ(sink.all(), "2025/02/01 00:42:05 x\n");
 }
 
+// A server's message can carry terminal controls; the log shows them and keeps its own layout.
+TEST(EscapeControls, ShowsControlCharactersAndKeepsLineFeedsTabsAndText) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"escape sequence", "Message: \x1b[2J\x1b[1;31mgone", "Message: \\x1b[2J\\x1b[1;31mgone"},
+      {"carriage return hides what came before", "secret\roverwritten", "secret\\x0doverwritten"},
+      {"NUL and BEL", std::string("a\0b\x07", 4), "a\\x00b\\x07"},
+      {"line feed and tab stay", "line one\n\tline two", "line one\n\tline two"},
+      {"C1 control as UTF-8 (CSI)",
+       "a\xc2\x9b"
+       "31mb",
+       "a\\u009b31mb"},
+      {"lone C1 byte",
+       "a\x9b"
+       "31mb",
+       "a\\x9b31mb"},
+      {"other text, invalid UTF-8 included, is kept", "caf\xc3\xa9 \xe2\x9c\x85 \xff\xe9",
+       "caf\xc3\xa9 \xe2\x9c\x85 \xff\xe9"},
+      {"DEL and printable ASCII are kept", "x\x7fy ~", "x\x7fy ~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeControls(c.in), c.out) << c.name;
+}
+
+TEST(Logger, WritesControlCharactersEscaped) {
+  const LocalZone zone("UTC0");
+  testing::FakeClock clock;
+  testing::CapturingSink sink;
+  Logger logger(clock, sink);
+  logger.printf("Something went wrong: %s", {"\x1b]0;title\x07"});
+  EXPECT_EQ(sink.writes, std::vector<std::string>{
+                             "2025/01/31 09:42:05 Something went wrong: \\x1b]0;title\\x07\n"});
+}
+
 }  // namespace
 }  // namespace oci

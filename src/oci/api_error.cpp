@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/format.h"
 #include "base/json_body.h"
+#include "base/utf8.h"
 
 namespace oci {
 namespace {
@@ -26,6 +27,21 @@ std::optional<std::string> takeText(const Json& object, const char* member, std:
   return std::nullopt;
 }
 
+// The body as an error text quotes it: whole up to kMaxQuotedBodyBytes, else its start (never
+// cut inside a UTF-8 sequence) and its length, so a large body cannot fill the log.
+std::string quotedBody(const std::string& body) {
+  if (body.size() <= kMaxQuotedBodyBytes) return body;
+  size_t end = kMaxQuotedBodyBytes;
+  // Back off over continuation bytes to the start of the character the limit falls in, unless
+  // that character ends exactly at the limit.
+  size_t start = end;
+  while (start > 0 && (static_cast<unsigned char>(body[start]) & 0xc0) == 0x80) --start;
+  if (start < end && utf8::decode(std::string_view(body).substr(start)).width > end - start) {
+    end = start;
+  }
+  return format(kQuotedBodyStart, {body.substr(0, end), static_cast<int64_t>(body.size())});
+}
+
 // Code and message from an error body, or the parse failure's message.
 void readErrorBody(const std::string& body, ApiError& error) {
   const Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
@@ -42,7 +58,7 @@ void readErrorBody(const std::string& body, ApiError& error) {
   }
   if (reason) {
     error.code = kBadErrorResponse;
-    error.message = format(kUnparseableBody, {*reason, body});
+    error.message = format(kUnparseableBody, {*reason, quotedBody(body)});
     return;
   }
   error.code = std::move(code);

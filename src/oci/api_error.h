@@ -29,7 +29,8 @@
 //     "BadErrorResponse", message "The body of the response was not readable, due to :<reason>";
 //   - a body that is not JSON, or JSON but not an object, or whose "code" or "message" is not a
 //     text (null included): code "BadErrorResponse", message
-//     "Failed to parse json from response body due to: <reason>. With response body <body>."
+//     "Failed to parse json from response body due to: <reason>. With response body <body>.",
+//     where a body over kMaxQuotedBodyBytes shows only its start and its length.
 // The request's own headers (Authorization, tokens) never reach an ApiError.
 #pragma once
 
@@ -47,6 +48,10 @@ inline constexpr std::string_view kUnreadableBody =
     "The body of the response was not readable, due to :%s";
 inline constexpr std::string_view kUnparseableBody =
     "Failed to parse json from response body due to: %s. With response body %s.";
+// A body longer than this is quoted by its first bytes and its length: "<start>... (N bytes in
+// all)".
+inline constexpr size_t kMaxQuotedBodyBytes = 4096;
+inline constexpr std::string_view kQuotedBodyStart = "%s... (%d bytes in all)";
 inline constexpr std::string_view kApiErrorFirstLine =
     "Error returned by %s Service. Http Status Code: %d. Error Code: %s. Opc request id: %s. "
     "Message: %s";

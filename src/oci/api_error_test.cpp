@@ -156,6 +156,33 @@ TEST(ApiError, BodiesThatSayNoCodeOrCannotBeReadAreBadErrorResponses) {
   }
 }
 
+// A proxy's or server's page of several megabytes must not become a log line of that size.
+TEST(ApiError, LongUnparseableBodiesAreQuotedByTheirStartAndLength) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string quoted;
+  };
+  const std::string kilobytes(4096, '<');
+  const std::string cutBeforeAccent = std::string(4095, '<') + "\xc3\xa9";  // é spans the limit
+  const Case cases[] = {
+      {"exactly at the limit: whole", kilobytes, kilobytes},
+      {"2 MiB", kilobytes + std::string(2 * 1024 * 1024 - 4096, 'x'),
+       kilobytes + "... (2097152 bytes in all)"},
+      {"a character across the limit is left out whole", cutBeforeAccent + "tail",
+       std::string(4095, '<') + "... (4101 bytes in all)"},
+  };
+  for (const auto& c : cases) {
+    const ApiError error = makeApiError(answer(502, "502 Bad Gateway", c.body), launchContext());
+    EXPECT_EQ(error.message,
+              "Failed to parse json from response body due to: parse error at line 1, column 1: "
+              "syntax error while parsing value - invalid literal; last read: '<'. With response "
+              "body " +
+                  c.quoted + ".")
+        << c.name;
+  }
+}
+
 TEST(ApiError, LineBreaksInTheMessageAddLinesOfTheirOwn) {
   const auto lines =
       linesOf(makeApiError(answer(400, "400 Bad Request",
