@@ -14,7 +14,7 @@ constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 HttpRequest ntfyRequest(const Config& cfg, bool success) {
   HttpRequest request;
   request.method = "POST";
-  request.url = cfg.NTFYServer + "/" + cfg.NTFYTopic;
+  request.url = cfg.NTFYServer + "/" + topicSegment(cfg.NTFYTopic);
   request.body = ntfyMessage(cfg, success);
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
@@ -37,7 +37,7 @@ Result<HttpResponse> exchange(HttpRequest request, HttpTransport& transport, con
     // Without a place to go, a redirect is just an answer that is not 200.
     if (!isRedirect(answer->statusCode) || !location || location->empty()) return answer;
     if (redirects == kMaxNtfyRedirects) return fail(std::string(kTooManyRedirectsText));
-    auto next = redirectedRequest(request, answer->statusCode, *location);
+    auto next = redirectedRequest(request, *location);
     if (!next) return fail(Error::wrap(std::string(kBadLocationPrefix), next.error()));
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.steadyNow());
@@ -48,6 +48,25 @@ Result<HttpResponse> exchange(HttpRequest request, HttpTransport& transport, con
 }
 
 }  // namespace
+
+std::string topicSegment(std::string_view topic) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  std::string segment;
+  segment.reserve(topic.size());
+  for (const char c : topic) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool letterOrDigit =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (letterOrDigit || c == '-' || c == '_' || c == '~') {
+      segment += c;
+    } else {
+      segment += '%';
+      segment += kHexDigits[byte >> 4];
+      segment += kHexDigits[byte & 0x0f];
+    }
+  }
+  return segment;
+}
 
 std::string formatOneDecimal(float value) {
   if (std::isnan(value)) return "NaN";

@@ -3,8 +3,8 @@
 // anchors apply to an http:// or https:// server alike).
 //
 // The request:
-//   POST <NTFYServer>/<NTFYTopic>   the two settings joined by one "/", neither changed (a
-//                                   server ending in "/" gives two slashes)
+//   POST <NTFYServer>/<topic>       the server as set, one "/" (a server ending in "/" gives
+//                                   two slashes), the topic as one path segment (topicSegment)
 //   Content-Type: application/json  (the body is Markdown; ntfy reads it as the message anyway)
 //   Markdown: yes
 //   Authorization: Bearer <token>   only when NTFYToken is not empty
@@ -15,9 +15,8 @@
 // The whole exchange, redirects included, has 10 seconds (kNtfyTimeLimit).
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed, at most kMaxNtfyRedirects
-// of them, by the rules of redirect.h: 301/302/303 turn the POST into a GET without a body,
-// 307/308 repeat it, and the token goes to no other host and never from https to http. The
-// status test applies to the final answer.
+// of them, by the rules of redirect.h: each gets the same POST again, and the token goes to no
+// other host and never from https to http. The status test applies to the final answer.
 //
 // The token is a secret: no log line and no error text holds it.
 #pragma once
@@ -33,6 +32,11 @@
 #include "settings/config.h"
 
 namespace oci {
+
+// `topic` as one path segment: ASCII letters, digits, "-", "_" and "~" as they are (the
+// characters ntfy's topic names use), every other byte percent-encoded, so that a topic can
+// never reach another path, a query or a fragment ("../v1/x?y" gives "%2E%2E%2Fv1%2Fx%3Fy").
+std::string topicSegment(std::string_view topic);
 
 // The titles' marks are U+2705 and U+274C; the leading "## " makes a Markdown heading.
 inline constexpr std::string_view kNtfySuccessTitle =

@@ -97,6 +97,33 @@ TEST(NtfyMessage, IsTheExactMarkdownOfEitherOutcome) {
   EXPECT_EQ(kNtfyFailureTitle.size(), 35u);
 }
 
+// The topic comes from a settings file; it must name a topic and nothing else on the server.
+TEST(TopicSegment, KeepsTopicNamesAndEncodesEverythingElse) {
+  struct Case {
+    std::string_view topic, segment;
+  };
+  const Case cases[] = {
+      {"oci-launcher_Alerts~2", "oci-launcher_Alerts~2"},
+      {"../../v1/admin?x=1#f", "%2E%2E%2F%2E%2E%2Fv1%2Fadmin%3Fx%3D1%23f"},
+      {"..", "%2E%2E"},
+      {"a b%", "a%20b%25"},
+      {"caf\xc3\xa9", "caf%C3%A9"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(topicSegment(c.topic), c.segment) << c.topic;
+}
+
+TEST(SendNtfyNotification, ATopicCannotLeaveItsPath) {
+  Harness h;
+  Config cfg = enabledConfig();
+  cfg.NTFYTopic = "../../v1/admin?x=1#f";
+  h.transport.answer(200);
+  ASSERT_TRUE(h.send(cfg).has_value());
+  ASSERT_EQ(h.transport.requests.size(), 1u);
+  EXPECT_EQ(h.transport.requests[0].url,
+            "https://ntfy.example/%2E%2E%2F%2E%2E%2Fv1%2Fadmin%3Fx%3D1%23f");
+}
+
 TEST(SendNtfyNotification, PostsTheMessageWithItsHeaders) {
   struct Case {
     std::string_view name;
@@ -263,13 +290,15 @@ TEST(SendNtfyNotification, FollowsRedirectsByTheirRules) {
     bool body;
     bool token;
   };
+  // Every redirect, 301 to 303 included, sends the same POST again: only a 200 for the message
+  // itself counts as sent.
   const Hop hops[] = {
       {"https://ntfy.example/alerts", "POST", true, true},
       {"https://ntfy.example/v1/alerts", "POST", true, true},
-      {"https://ntfy.example/v1/done", "GET", false, true},
-      {"https://mirror.example/v1/done", "GET", false, false},
+      {"https://ntfy.example/v1/done", "POST", true, true},
+      {"https://mirror.example/v1/done", "POST", true, false},
       // Back on the first host, the token stays dropped once another host was asked.
-      {"https://ntfy.example/back", "GET", false, false},
+      {"https://ntfy.example/back", "POST", true, false},
   };
   ASSERT_EQ(h.transport.requests.size(), std::size(hops));
   for (size_t i = 0; i < std::size(hops); ++i) {

@@ -147,8 +147,7 @@ bool isRedirect(int statusCode) {
          statusCode == 308;
 }
 
-Result<HttpRequest> redirectedRequest(const HttpRequest& current, int statusCode,
-                                      std::string_view location) {
+Result<HttpRequest> redirectedRequest(const HttpRequest& current, std::string_view location) {
   HttpRequest next = current;
   next.url = resolveReference(current.url, location);
   const auto to = httpOrigin(next.url);
@@ -159,11 +158,6 @@ Result<HttpRequest> redirectedRequest(const HttpRequest& current, int statusCode
                   [name](const HttpHeader& h) { return equalsIgnoringCase(h.name, name); });
   };
   if (!from || !keepsAuthorization(*from, *to)) drop("authorization");
-  if (statusCode == 301 || statusCode == 302 || statusCode == 303) {
-    next.method = "GET";
-    next.body.reset();
-    drop("content-type");
-  }
   return next;
 }
 

@@ -38,15 +38,16 @@ std::string resolveReference(std::string_view base, std::string_view reference);
 // 301, 302, 303, 307 and 308: the answers whose Location is followed.
 bool isRedirect(int statusCode);
 
-// The request that follows `current` after `answer` (a redirect) pointed at `location`:
+// The request that follows `current` after a redirect pointed at `location`:
 //   - to `location` resolved against current.url; it must be http:// or https:// (else the
 //     reason from httpOrigin);
-//   - 301, 302, 303: method GET, no body and no Content-Type; 307, 308: method and body kept;
+//   - the same method and body, whatever the redirect's status: a notification turned into a
+//     bodiless GET (as browsers do after 301, 302 and 303) would be lost, and a 200 for that GET
+//     would be taken for a delivered message;
 //   - Authorization dropped when the host changes, when https turns into http, or when the
 //     port changes under the same scheme (http to https on the same host keeps it); a request
 //     without it never regains it, so a token dropped once stays dropped down the chain;
 //   - every other header and the timeout kept.
-Result<HttpRequest> redirectedRequest(const HttpRequest& current, int statusCode,
-                                      std::string_view location);
+Result<HttpRequest> redirectedRequest(const HttpRequest& current, std::string_view location);
 
 }  // namespace oci

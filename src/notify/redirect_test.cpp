@@ -74,7 +74,7 @@ TEST(ResolveReference, ResolvesLocationsAgainstTheCurrentUrl) {
   EXPECT_EQ(resolveReference("http://h?x", "t"), "http://h/t");
 }
 
-TEST(RedirectedRequest, ChangesMethodAndKeepsTheTokenOnlyWhereItBelongs) {
+TEST(RedirectedRequest, KeepsThePostAndTheTokenOnlyWhereItBelongs) {
   const HttpRequest post{
       "POST",
       "https://ntfy.example/alerts",
@@ -83,42 +83,35 @@ TEST(RedirectedRequest, ChangesMethodAndKeepsTheTokenOnlyWhereItBelongs) {
       std::chrono::seconds(10)};
   struct Case {
     std::string_view name;
-    int status;
     std::string_view location;
-    std::string_view method;
-    bool body;
     bool authorization;
   };
   const Case cases[] = {
-      {"301 turns into GET", 301, "/moved", "GET", false, true},
-      {"302 turns into GET", 302, "/moved", "GET", false, true},
-      {"303 turns into GET", 303, "/moved", "GET", false, true},
-      {"307 keeps the POST", 307, "/moved", "POST", true, true},
-      {"308 keeps the POST", 308, "/moved", "POST", true, true},
-      {"another host gets no token", 307, "https://evil.example/alerts", "POST", true, false},
-      {"host compared without letter case", 307, "https://NTFY.example/x", "POST", true, true},
-      {"another port gets no token", 307, "https://ntfy.example:8443/x", "POST", true, false},
-      {"https to http gets no token", 307, "http://ntfy.example/x", "POST", true, false},
+      {"same host", "/moved", true},
+      {"another host gets no token", "https://evil.example/alerts", false},
+      {"host compared without letter case", "https://NTFY.example/x", true},
+      {"another port gets no token", "https://ntfy.example:8443/x", false},
+      {"https to http gets no token", "http://ntfy.example/x", false},
   };
   for (const auto& c : cases) {
-    const auto next = redirectedRequest(post, c.status, c.location);
+    const auto next = redirectedRequest(post, c.location);
     ASSERT_TRUE(next.has_value()) << c.name;
-    EXPECT_EQ(next->method, c.method) << c.name;
-    EXPECT_EQ(next->body.has_value(), c.body) << c.name;
-    EXPECT_EQ(findHeader(next->headers, "Content-Type").has_value(), c.body) << c.name;
+    EXPECT_EQ(next->method, "POST") << c.name;
+    EXPECT_EQ(next->body, "body") << c.name;
+    EXPECT_EQ(findHeader(next->headers, "Content-Type"), "application/json") << c.name;
     EXPECT_EQ(findHeader(next->headers, "Authorization").has_value(), c.authorization) << c.name;
     EXPECT_EQ(findHeader(next->headers, "Markdown"), "yes") << c.name;
     EXPECT_EQ(next->timeout, post.timeout) << c.name;
   }
-  EXPECT_EQ(redirectedRequest(post, 303, "/moved")->url, "https://ntfy.example/moved");
+  EXPECT_EQ(redirectedRequest(post, "/moved")->url, "https://ntfy.example/moved");
 
   HttpRequest plain = post;
   plain.url = "http://ntfy.example/alerts";
-  EXPECT_TRUE(findHeader(redirectedRequest(plain, 307, "https://ntfy.example/alerts")->headers,
-                         "Authorization"))
+  EXPECT_TRUE(
+      findHeader(redirectedRequest(plain, "https://ntfy.example/alerts")->headers, "Authorization"))
       << "moving up to https on the same host keeps the token";
 
-  const auto ftp = redirectedRequest(post, 302, "ftp://ntfy.example/alerts");
+  const auto ftp = redirectedRequest(post, "ftp://ntfy.example/alerts");
   ASSERT_FALSE(ftp.has_value());
   EXPECT_EQ(ftp.error().message(), kNotHttpUrlText);
 }
