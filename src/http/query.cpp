@@ -10,10 +10,16 @@ bool isUnreserved(unsigned char c) {
          c == '_' || c == '.' || c == '~';
 }
 
+void appendPercentEncoded(std::string& out, unsigned char byte) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  out += '%';
+  out += kHexDigits[byte >> 4];
+  out += kHexDigits[byte & 0x0f];
+}
+
 }  // namespace
 
 std::string formEncode(std::string_view text) {
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(text.size());
   for (const char c : text) {
@@ -23,9 +29,21 @@ std::string formEncode(std::string_view text) {
     } else if (byte == ' ') {
       encoded += '+';
     } else {
-      encoded += '%';
-      encoded += kHexDigits[byte >> 4];
-      encoded += kHexDigits[byte & 0x0f];
+      appendPercentEncoded(encoded, byte);
+    }
+  }
+  return encoded;
+}
+
+std::string pathSegmentEncode(std::string_view text) {
+  std::string encoded;
+  encoded.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isUnreserved(byte) && byte != '.') {
+      encoded += c;
+    } else {
+      appendPercentEncoded(encoded, byte);
     }
   }
   return encoded;

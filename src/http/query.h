@@ -19,6 +19,11 @@ struct QueryParameter {
 // every other byte becomes "%" and two upper-case hexadecimal digits.
 std::string formEncode(std::string_view text);
 
+// One path segment: A-Z a-z 0-9 "-" "_" "~" as they are, every other byte as "%" and two
+// upper-case hexadecimal digits; the dot too, so that "." and ".." cannot become dot-segments.
+// The segment can never reach another path, a query or a fragment.
+std::string pathSegmentEncode(std::string_view text);
+
 // "" when there are no parameters; never begins with "?".
 std::string queryString(std::vector<QueryParameter> parameters);
 

@@ -57,5 +57,20 @@ TEST(QueryString, ManyParametersOfOneNameKeepTheirOrder) {
   EXPECT_EQ(queryString(parameters), expectedA + "&" + expectedZ);
 }
 
+TEST(PathSegmentEncode, KeepsNamesAndEncodesEverythingElse) {
+  struct Case {
+    std::string_view topic, segment;
+  };
+  const Case cases[] = {
+      {"oci-launcher_Alerts~2", "oci-launcher_Alerts~2"},
+      {"../../v1/admin?x=1#f", "%2E%2E%2F%2E%2E%2Fv1%2Fadmin%3Fx%3D1%23f"},
+      {"..", "%2E%2E"},
+      {"a b%", "a%20b%25"},
+      {"caf\xc3\xa9", "caf%C3%A9"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pathSegmentEncode(c.topic), c.segment) << c.topic;
+}
+
 }  // namespace
 }  // namespace oci

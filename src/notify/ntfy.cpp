@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/format.h"
+#include "http/query.h"
 #include "notify/redirect.h"
 
 namespace oci {
@@ -14,7 +15,7 @@ constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 HttpRequest ntfyRequest(const Config& cfg, bool success) {
   HttpRequest request;
   request.method = "POST";
-  request.url = cfg.NTFYServer + "/" + topicSegment(cfg.NTFYTopic);
+  request.url = cfg.NTFYServer + "/" + pathSegmentEncode(cfg.NTFYTopic);
   request.body = ntfyMessage(cfg, success);
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
@@ -48,25 +49,6 @@ Result<HttpResponse> exchange(HttpRequest request, HttpTransport& transport, con
 }
 
 }  // namespace
-
-std::string topicSegment(std::string_view topic) {
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-  std::string segment;
-  segment.reserve(topic.size());
-  for (const char c : topic) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool letterOrDigit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (letterOrDigit || c == '-' || c == '_' || c == '~') {
-      segment += c;
-    } else {
-      segment += '%';
-      segment += kHexDigits[byte >> 4];
-      segment += kHexDigits[byte & 0x0f];
-    }
-  }
-  return segment;
-}
 
 std::string formatOneDecimal(float value) {
   if (std::isnan(value)) return "NaN";

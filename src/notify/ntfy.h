@@ -4,7 +4,8 @@
 //
 // The request:
 //   POST <NTFYServer>/<topic>       the server as set, one "/" (a server ending in "/" gives
-//                                   two slashes), the topic as one path segment (topicSegment)
+//                                   two slashes), the topic as one path segment
+//                                   (pathSegmentEncode, query.h)
 //   Content-Type: application/json  (the body is Markdown; ntfy reads it as the message anyway)
 //   Markdown: yes
 //   Authorization: Bearer <token>   only when NTFYToken is not empty
@@ -32,11 +33,6 @@
 #include "settings/config.h"
 
 namespace oci {
-
-// `topic` as one path segment: ASCII letters, digits, "-", "_" and "~" as they are (the
-// characters ntfy's topic names use), every other byte percent-encoded, so that a topic can
-// never reach another path, a query or a fragment ("../v1/x?y" gives "%2E%2E%2Fv1%2Fx%3Fy").
-std::string topicSegment(std::string_view topic);
 
 // The titles' marks are U+2705 and U+274C; the leading "## " makes a Markdown heading.
 inline constexpr std::string_view kNtfySuccessTitle =
