@@ -13,7 +13,7 @@ Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& c
                                                                  Logger& logger) {
   // An unexpandable "~" leaves the empty path, whose read then fails with the usual text.
   const std::string path = expand(cfg.PrivateKeyFilename, home).value_or("");
-  auto pem = readWholeFile(path);
+  auto pem = readWholeFile(path, kKeyFileLimit);
   if (!pem) return fail(pem.error());
   auto settings = std::make_unique<SettingsCredentials>(cfg.TenancyID, cfg.UserID, cfg.Region,
                                                         cfg.KeyFingerprint, std::move(*pem));

@@ -49,6 +49,7 @@ TEST_F(LoadCredentialsTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
       {"~/missing.pem", "open " + (dir / "missing.pem") + ": no such file or directory"},
       {"", "open : no such file or directory"},
       {dir.path(), "read " + dir.path() + ": is a directory"},
+      {"/dev/zero", "read /dev/zero: file is larger than 1 MiB"},
   };
   dir.write(".oci/config", "[DEFAULT]\ntenancy=t\n");  // never consulted
   for (const auto& c : cases) {

@@ -350,7 +350,7 @@ Result<EnvironmentAssignments> parseEnvironmentFile(std::string_view data) {
 }
 
 Status loadEnvironmentFile(const std::string& path, Environment& environment) {
-  const auto data = readWholeFile(path);
+  const auto data = readWholeFile(path, kSettingsFileLimit);
   if (!data) return fail(data.error());
   const auto assignments = parseEnvironmentFile(*data);
   if (!assignments) return fail(assignments.error());

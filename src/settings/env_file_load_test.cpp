@@ -118,6 +118,12 @@ TEST(LoadEnvironmentFile, FileErrorsNameTheOperation) {
   EXPECT_EQ(status.error().message(), "read .env: is a directory");
   rmdir(".env");
 
+  ASSERT_EQ(symlink("/dev/zero", ".env"), 0);
+  status = loadEnvironmentFile(".env", environment);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "read .env: file is larger than 1 MiB");
+  unlink(".env");
+
   EXPECT_EQ(chdir(previous), 0);
   EXPECT_EQ(environment.variables, (std::map<std::string, std::string>{{"OCI_REGION", "r"}}));
 }

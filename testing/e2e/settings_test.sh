@@ -48,6 +48,11 @@ printf 'NTFY_TOKEN tk_AbC123\n' >.env
 run_case syntax-error-hides-secret \
   'Error loading config: unexpected character "\n" in variable name near "NTFY_TOKEN"'
 
+# .env is read no further than its limit: a link to an endless device fails at once.
+new_case env-file-endless
+ln -s /dev/zero .env
+run_case env-file-endless "Error loading config: read .env: file is larger than 1 MiB"
+
 new_case environment-wins
 printf 'OCI_BOOT_VOLUME_ID=ocid1.bootvolume.oc1..x\nOCI_BOOT_VOLUME_SIZE_IN_GBS=50\n' >.env
 run_case environment-wins "Error building config provider: open : no such file or directory" \
