@@ -46,7 +46,19 @@ run_case bad-numbers 'Error loading config: env: parse error on field "OCPUS" of
 new_case syntax-error-hides-secret
 printf 'NTFY_TOKEN tk_AbC123\n' >.env
 run_case syntax-error-hides-secret \
-  'Error loading config: unexpected character "\n" in variable name near "NTFY_TOKEN"'
+  'Error loading config: unexpected character in variable name on line 1, which has no "="'
+
+# A token pasted on the line after its key: the line is named, its text never shown.
+new_case pasted-token-hidden
+printf 'OCI_REGION=eu-frankfurt-1\nNTFY_TOKEN=\ntk_AbC123\n' >.env
+run_case pasted-token-hidden \
+  'Error loading config: unexpected character in variable name on line 3, which has no "="'
+
+# A NUL would otherwise cut the value short in the environment, or drop the setting.
+new_case nul-in-value
+printf 'OCI_REGION=eu-frankfurt-1\nOCI_OCPUS=4\0junk\n' >.env
+run_case nul-in-value \
+  'Error loading config: unexpected character "\x00" in value of "OCI_OCPUS" on line 2'
 
 # .env is read no further than its limit: a link to an endless device fails at once.
 new_case env-file-endless
