@@ -1,13 +1,26 @@
 #include "base/environment.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
+
+#include <unordered_set>
 
 namespace oci {
 
 bool isSettable(std::string_view name, std::string_view value) {
   return !name.empty() && name.find_first_of(std::string_view("=\0", 2)) == name.npos &&
          value.find('\0') == value.npos;
+}
+
+void Environment::addMissing(const std::vector<std::pair<std::string, std::string>>& variables) {
+  for (const auto& [name, value] : variables) {
+    if (!get(name).has_value()) set(name, value);  // refused: skipped
+  }
+}
+
+SystemEnvironment::~SystemEnvironment() {
+  if (environ != table_) free(table_);
 }
 
 std::optional<std::string> SystemEnvironment::get(std::string_view name) const {
@@ -34,6 +47,41 @@ std::vector<std::pair<std::string, std::string>> SystemEnvironment::snapshot() c
     }
   }
   return entries;
+}
+
+void SystemEnvironment::addMissing(
+    const std::vector<std::pair<std::string, std::string>>& variables) {
+  std::unordered_set<std::string_view> names;
+  size_t present = 0;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry, ++present) {
+    const std::string_view text(*entry);
+    names.insert(text.substr(0, text.find('=')));
+  }
+  std::vector<char*> added;
+  for (const auto& [name, value] : variables) {
+    if (!isSettable(name, value) || !names.insert(name).second) continue;
+    // Owned by the environment from here on (see the header).
+    char* entry = static_cast<char*>(malloc(name.size() + value.size() + 2));
+    if (entry == nullptr) break;
+    memcpy(entry, name.data(), name.size());
+    entry[name.size()] = '=';
+    memcpy(entry + name.size() + 1, value.data(), value.size());
+    entry[name.size() + 1 + value.size()] = '\0';
+    added.push_back(entry);
+  }
+  if (added.empty()) return;
+
+  auto** table = static_cast<char**>(malloc((present + added.size() + 1) * sizeof(char*)));
+  if (table == nullptr) {
+    for (char* entry : added) free(entry);
+    return;
+  }
+  if (present > 0) memcpy(table, environ, present * sizeof(char*));
+  memcpy(table + present, added.data(), added.size() * sizeof(char*));
+  table[present + added.size()] = nullptr;
+  environ = table;
+  free(table_);
+  table_ = table;
 }
 
 }  // namespace oci

@@ -378,10 +378,7 @@ Status loadEnvironmentFile(const std::string& path, Environment& environment) {
   if (!data) return fail(data.error());
   const auto assignments = parseEnvironmentFile(*data);
   if (!assignments) return fail(assignments.error());
-  for (const auto& [key, value] : *assignments) {
-    if (environment.get(key).has_value()) continue;
-    environment.set(key, value);  // refused: skipped
-  }
+  environment.addMissing(*assignments);
   return {};
 }
 
