@@ -19,8 +19,14 @@ Result<std::unique_ptr<CredentialsProvider>> buildConfigProvider(const Config& c
                                                         cfg.KeyFingerprint, std::move(*pem));
   if (checkCredentials(*settings)) return settings;
   logger.println({kFallbackLine});
-  return std::make_unique<DefaultCredentialChain>(environment, home,
-                                                  debugWanted(environment) ? &logger : nullptr);
+  const bool debug = debugWanted(environment);
+  // Otherwise a key the rules refuse looks, in the log, like settings left empty.
+  if (debug) {
+    if (auto key = settings->privateKey(); !key) {
+      logger.printf(kKeyFileDiagnostic, {path, key.error()});
+    }
+  }
+  return std::make_unique<DefaultCredentialChain>(environment, home, debug ? &logger : nullptr);
 }
 
 }  // namespace oci

@@ -91,6 +91,15 @@ if [[ -e ${user_home%/}/.oci/config || -e ${user_home%/}/.oraclebmc/config ]]; t
 else
   run_case encrypted-key "The config specified in .env is not valid, trying the default oci config
 Error creating compute client: can not create client, bad configuration: did not find a proper configuration for tenancy"
+  # With the debug switch, the key file's own reason follows the fallback line.
+  new_case encrypted-key-debug
+  cp ../encrypted-key/key.pem ../encrypted-key/.env .
+  run_case encrypted-key-debug "The config specified in .env is not valid, trying the default oci config
+settings credentials: key file key.pem: private key password is required for encrypted private keys
+credential chain: did not find a proper configuration for auth type; tried: open ${user_home%/}/.oci/config: no such file or directory
+credential chain: did not find a proper configuration for tenancy; tried: open ${user_home%/}/.oci/config: no such file or directory; open ${user_home%/}/.oraclebmc/config: no such file or directory; TF_VAR_tenancy_ocid is not set
+Error creating compute client: can not create client, bad configuration: did not find a proper configuration for tenancy" \
+    OCI_LAUNCHER_DEBUG=1
 fi
 
 echo "attempt settings: $((cases - failures)) passed, $failures failed"
