@@ -1,12 +1,12 @@
 // Reading .env into the process environment, which the program does at every attempt: the
 // parse alone, and the whole load (read, parse, add to `environ`), for files of 1000, 10000
 // and 100000 variables of the form "V000000=1". The last is just under the 1 MiB a .env may
-// hold. Both must grow linearly with the number of variables; OneByOne shows what adding them
-// with getenv and setenv per variable costs, which grows with the square.
+// hold. Both must grow linearly with the number of variables; AddOneByOne shows what adding
+// them with getenv and setenv per variable costs, which grows with the square.
 //
 // Every load starts from the environment the benchmark began with. The entries a load adds stay
-// allocated (the environment owns them, base/environment.h), about 3 MB per 100000-variable
-// load.
+// allocated until the benchmark ends (SystemEnvironment keeps what it made while it lives,
+// base/environment.h), about 3 MB per 100000-variable load.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -20,7 +20,12 @@ void Environment::addMissing(const std::vector<std::pair<std::string, std::strin
 }
 
 SystemEnvironment::~SystemEnvironment() {
-  if (environ != table_) free(table_);
+  std::unordered_set<const char*> held;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) held.insert(*entry);
+  for (char* entry : entries_) {
+    if (!held.contains(entry)) free(entry);
+  }
+  if (table_ != environ) free(table_);
 }
 
 std::optional<std::string> SystemEnvironment::get(std::string_view name) const {
@@ -60,22 +65,20 @@ void SystemEnvironment::addMissing(
   std::vector<char*> added;
   for (const auto& [name, value] : variables) {
     if (!isSettable(name, value) || !names.insert(name).second) continue;
-    // Owned by the environment from here on (see the header).
+    // malloc, as the environment's own entries: the process may keep it past this object.
     char* entry = static_cast<char*>(malloc(name.size() + value.size() + 2));
     if (entry == nullptr) break;
     memcpy(entry, name.data(), name.size());
     entry[name.size()] = '=';
     memcpy(entry + name.size() + 1, value.data(), value.size());
     entry[name.size() + 1 + value.size()] = '\0';
+    entries_.push_back(entry);
     added.push_back(entry);
   }
   if (added.empty()) return;
 
   auto** table = static_cast<char**>(malloc((present + added.size() + 1) * sizeof(char*)));
-  if (table == nullptr) {
-    for (char* entry : added) free(entry);
-    return;
-  }
+  if (table == nullptr) return;
   if (present > 0) memcpy(table, environ, present * sizeof(char*));
   memcpy(table + present, added.data(), added.size() * sizeof(char*));
   table[present + added.size()] = nullptr;

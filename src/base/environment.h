@@ -39,11 +39,12 @@ bool isSettable(std::string_view name, std::string_view value);
 // addMissing takes time linear in the sizes of the environment and the list. setenv looks
 // through the whole environment for every name it sets, which made a .env of 40000 lines take
 // seconds. Instead, addMissing makes one table of the entries present and the new
-// "NAME=value" entries and points `environ` at it. The new entries are never freed, as
-// glibc's setenv never frees its own: the environment may hold them for the life of the
-// process. The table is freed once the environment no longer uses it (replaced by a later
-// addMissing or a setenv, or when this object ends while another table is in use); one still in
-// use when this object ends stays for the life of the process.
+// "NAME=value" entries and points `environ` at it; a later setenv or unsetenv works on that
+// table as on its own. The previous table made here is freed then, as setenv frees the tables
+// it replaces. While this object lives it keeps every entry it made, since a pointer getenv
+// handed out may outlive an entry's removal, as setenv keeps its own. When it ends, it frees the
+// entries and the table the environment no longer holds; the others stay for the life of the
+// process.
 class SystemEnvironment final : public Environment {
  public:
   SystemEnvironment() = default;
@@ -57,7 +58,8 @@ class SystemEnvironment final : public Environment {
   void addMissing(const std::vector<std::pair<std::string, std::string>>& variables) override;
 
  private:
-  char** table_ = nullptr;  // the last table addMissing made, which `environ` may still use
+  std::vector<char*> entries_;  // "NAME=value" entries made by addMissing
+  char** table_ = nullptr;      // the last table addMissing made, perhaps still `environ`
 };
 
 }  // namespace oci

@@ -10,45 +10,47 @@ namespace {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
+// The variables stay set: once the object that added them is gone, the environment owns what it
+// still holds, for the life of the process.
+TEST(SystemEnvironment, AddMissingSetsOnlyWhatIsAbsent) {
+  ASSERT_EQ(setenv("OCIL_ENV_KEEP_SET", "kept", 1), 0);
+  ASSERT_EQ(setenv("OCIL_ENV_KEEP_EMPTY", "", 1), 0);
+  const size_t before = SystemEnvironment().snapshot().size();
+  {
+    SystemEnvironment environment;
+    environment.addMissing(Variables{{"OCIL_ENV_KEEP_NEW", "n=1"},
+                                     {"OCIL_ENV_KEEP_SET", "file"},
+                                     {"OCIL_ENV_KEEP_EMPTY", "file"},
+                                     {"OCIL_ENV_KEEP_TWICE", "first"},
+                                     {"OCIL_ENV_KEEP_TWICE", "second"},
+                                     {"", "refused"},
+                                     {"OCIL=ENV", "refused"},
+                                     {"OCIL_ENV_KEEP_NUL", std::string("a\0b", 3)}});
+    EXPECT_EQ(environment.snapshot().size(), before + 2);
+  }
+  EXPECT_STREQ(getenv("OCIL_ENV_KEEP_NEW"), "n=1");
+  EXPECT_STREQ(getenv("OCIL_ENV_KEEP_SET"), "kept");
+  EXPECT_STREQ(getenv("OCIL_ENV_KEEP_EMPTY"), "");
+  EXPECT_STREQ(getenv("OCIL_ENV_KEEP_TWICE"), "first");
+  EXPECT_EQ(getenv("OCIL_ENV_KEEP_NUL"), nullptr);
+}
+
 constexpr const char* kNames[] = {"OCIL_ENV_TEST_NEW", "OCIL_ENV_TEST_SET", "OCIL_ENV_TEST_EMPTY",
-                                  "OCIL_ENV_TEST_TWICE", "OCIL_ENV_TEST_LATER"};
+                                  "OCIL_ENV_TEST_LATER"};
 
 class SystemEnvironmentTest : public ::testing::Test {
  protected:
   void SetUp() override { clean(); }
-  void TearDown() override { clean(); }
+  void TearDown() override { clean(); }  // before `environment` ends: it frees what it made
   static void clean() {
     for (const char* name : kNames) unsetenv(name);
   }
-};
 
-TEST_F(SystemEnvironmentTest, AddMissingSetsOnlyWhatIsAbsent) {
-  ASSERT_EQ(setenv("OCIL_ENV_TEST_SET", "kept", 1), 0);
-  ASSERT_EQ(setenv("OCIL_ENV_TEST_EMPTY", "", 1), 0);
-  const size_t before = SystemEnvironment().snapshot().size();
-  {
-    SystemEnvironment environment;
-    environment.addMissing(Variables{{"OCIL_ENV_TEST_NEW", "n=1"},
-                                     {"OCIL_ENV_TEST_SET", "file"},
-                                     {"OCIL_ENV_TEST_EMPTY", "file"},
-                                     {"OCIL_ENV_TEST_TWICE", "first"},
-                                     {"OCIL_ENV_TEST_TWICE", "second"},
-                                     {"", "refused"},
-                                     {"OCIL=ENV", "refused"},
-                                     {"OCIL_ENV_TEST_NUL", std::string("a\0b", 3)}});
-    EXPECT_EQ(environment.snapshot().size(), before + 2);
-  }
-  // Still there once the object that added them is gone.
-  EXPECT_STREQ(getenv("OCIL_ENV_TEST_NEW"), "n=1");
-  EXPECT_STREQ(getenv("OCIL_ENV_TEST_SET"), "kept");
-  EXPECT_STREQ(getenv("OCIL_ENV_TEST_EMPTY"), "");
-  EXPECT_STREQ(getenv("OCIL_ENV_TEST_TWICE"), "first");
-  EXPECT_EQ(getenv("OCIL_ENV_TEST_NUL"), nullptr);
-}
+  SystemEnvironment environment;
+};
 
 // setenv, unsetenv and a second addMissing work on the table addMissing made.
 TEST_F(SystemEnvironmentTest, TableKeepsWorkingWithTheSystemsOwnCalls) {
-  SystemEnvironment environment;
   environment.addMissing(Variables{{"OCIL_ENV_TEST_NEW", "1"}, {"OCIL_ENV_TEST_SET", "2"}});
   ASSERT_EQ(unsetenv("OCIL_ENV_TEST_NEW"), 0);
   ASSERT_EQ(setenv("OCIL_ENV_TEST_SET", "replaced", 1), 0);
