@@ -2,7 +2,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/file.h"
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
@@ -28,9 +27,8 @@ int main(int argc, char** argv) {
   SystemEnvironment environment;
   HomeDirectory home;
   CurlTransport transport(environment);
-  RegionDirectory regions(environment, [&] {
-    return readWholeFile(homeFolder(home, environment) + "/.oci/regions-config.json");
-  });
+  RegionDirectory regions(environment,
+                          [&] { return readRegionsConfigFile(homeFolder(home, environment)); });
   InstancePrincipalSession instancePrincipals;
   Services services{clock,   sleeper,           random, logger, environment, home, transport,
                     regions, instancePrincipals};

@@ -1,12 +1,16 @@
 #include "base/file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/ascii.h"
+#include "base/format.h"
 
 namespace oci {
 
@@ -29,27 +33,57 @@ Error systemError(std::string_view operation, std::string_view path, int errnum)
   return Error(std::move(text));
 }
 
-Result<std::string> readWholeFile(const std::string& path) {
+namespace {
+
+constexpr std::string_view kTooLargeFormat = "read %s: file is larger than %d MiB";
+
+Error tooLarge(std::string_view path, size_t limit) {
+  return Error(format(kTooLargeFormat, {path, static_cast<int64_t>(limit / kMebibyte)}));
+}
+
+// Closes the descriptor on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { ::close(fd_); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+Result<std::string> readWholeFile(const std::string& path, size_t limit) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(systemError("open", path, errno));
+  const FileDescriptor file(fd);
+
+  struct stat status;
+  if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<uintmax_t>(status.st_size) > limit) {
+    return fail(tooLarge(path, limit));
+  }
 
   std::string content;
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // One byte past the limit tells a file of exactly `limit` bytes from a longer one.
+    const size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
+    const ssize_t n = ::read(file.get(), buffer, wanted);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int readErrno = errno;
-      ::close(fd);
-      return fail(systemError("read", path, readErrno));
+      return fail(systemError("read", path, errno));
     }
     content.append(buffer, static_cast<size_t>(n));
+    if (content.size() > limit) return fail(tooLarge(path, limit));
   }
-  ::close(fd);
   return content;
 }
 

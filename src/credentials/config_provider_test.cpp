@@ -5,6 +5,7 @@
 #include "credentials/settings_credentials.h"
 #include "support/fake_environment.h"
 #include "support/fakes.h"
+#include "support/generated_keys.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
 
@@ -49,6 +50,7 @@ TEST_F(LoadCredentialsTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
       {"~/missing.pem", "open " + (dir / "missing.pem") + ": no such file or directory"},
       {"", "open : no such file or directory"},
       {dir.path(), "read " + dir.path() + ": is a directory"},
+      {"/dev/zero", "read /dev/zero: file is larger than 1 MiB"},
   };
   dir.write(".oci/config", "[DEFAULT]\ntenancy=t\n");  // never consulted
   for (const auto& c : cases) {
@@ -106,10 +108,44 @@ TEST_F(LoadCredentialsTest, DiagnosticsSwitchMakesTheChainExplain) {
   environment.set("OCI_LAUNCHER_DEBUG", "1");
   sink.writes.clear();
   (void)build(settings(dir / "ec.pem")).value()->tenancyID();
-  ASSERT_EQ(sink.writes.size(), 2u);
-  EXPECT_TRUE(sink.writes[1].substr(20).starts_with(
+  ASSERT_EQ(sink.writes.size(), 3u);  // the fallback line, the key file's reason, the chain's
+  EXPECT_TRUE(sink.writes[2].substr(20).starts_with(
       "credential chain: did not find a proper configuration for tenancy; tried: open "))
-      << sink.writes[1];
+      << sink.writes[2];
+}
+
+// With the switch, a key file the key rules refuse says why after the fallback line, by the
+// rules' own message; settings that fail for another reason add nothing.
+TEST_F(LoadCredentialsTest, DiagnosticsSwitchNamesWhyTheKeyFileCannotBeUsed) {
+  const PrivateKey ed25519 = testing::generateEd25519Key();
+  const PrivateKey rsa = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
+  struct Case {
+    std::string name, pem, reason;  // reason empty: no line
+  };
+  const Case cases[] = {
+      {"empty.pem", "", "PEM data was not found in buffer"},
+      {"public.pem", testing::publicKeyPem(rsa), "failed to parse private key"},
+      {"ec.pem", testing::ecPkcs8Pem(), "unsupportesd private key type in PKCS8 wrapping"},
+      {"ed25519.pem", testing::pkcs8Pem(ed25519),
+       "unsupportesd private key type in PKCS8 wrapping"},
+      {"encrypted-pkcs8.pem", testing::encryptedPkcs8Pem(rsa, "pw"), "failed to parse private key"},
+      {"legacy-encrypted.pem", testing::rsaLegacyEncryptedPem("pw"),
+       "private key password is required for encrypted private keys"},
+      {"good.pem", testing::rsaPkcs8Pem(), ""},
+  };
+  environment.set("OCI_LAUNCHER_DEBUG", "1");
+  for (const Case& c : cases) {
+    const std::string path = dir.write(c.name, c.pem);
+    Config cfg = settings(path);
+    if (c.reason.empty()) cfg.UserID.clear();
+    sink.writes.clear();
+    ASSERT_TRUE(build(cfg).has_value()) << c.name;
+    std::string want(kFallbackLine);
+    want += "\n";
+    if (!c.reason.empty())
+      want += "settings credentials: key file " + path + ": " + c.reason + "\n";
+    EXPECT_EQ(log(), want) << c.name;
+  }
 }
 
 }  // namespace

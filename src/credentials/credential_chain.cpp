@@ -35,7 +35,7 @@ Result<PrivateKey> readKeyFile(const std::string& path, HomeDirectory& home,
                                std::optional<std::string_view> passphrase) {
   auto expanded = expand(path, home);
   if (!expanded) return fail(expanded.error());
-  auto pem = readWholeFile(*expanded);
+  auto pem = readWholeFile(*expanded, kKeyFileLimit);
   if (!pem) return fail(pem.error());
   return parsePrivateKey(*pem, passphrase);
 }
@@ -87,7 +87,7 @@ class ConfigFileCredentials final : public CredentialsProvider {
       if (!tokenFile) return fail(missing("delegation_token_file"));
       auto path = expand(*tokenFile, home_);
       if (!path) return fail(path.error());
-      auto token = readWholeFile(*path);
+      auto token = readWholeFile(*path, kTokenFileLimit);
       if (!token) return fail(token.error());
       while (!token->empty() && std::isspace(static_cast<unsigned char>(token->back()))) {
         token->pop_back();
@@ -105,7 +105,7 @@ class ConfigFileCredentials final : public CredentialsProvider {
 
   Result<Read> read() const {
     std::string path = locate_();
-    auto text = readWholeFile(path);
+    auto text = readWholeFile(path, kConfigFileLimit);
     if (!text) return fail(text.error());
     auto profile = readOciProfile(*text, kDefaultProfile);
     if (!profile) return fail(Error::wrap(path + ": ", profile.error()));

@@ -8,8 +8,9 @@
 // The files are read in profile DEFAULT: tenancy, user, fingerprint, key_file ("~" expanded)
 // with pass_phrase, region (OCI_REGION when the profile has none), authentication_type and
 // delegation_token_file. Nothing is kept: each operation reads files and variables again, so an
-// edited file counts at once. <home> is the user database's home folder, else HOME, else
-// USERPROFILE.
+// edited file counts at once. Files are read no further than their kind's limit (base/file.h:
+// kConfigFileLimit, kKeyFileLimit, kTokenFileLimit). <home> is the user database's home folder,
+// else HOME, else USERPROFILE.
 //
 // When no source answers:
 //   tenancyID       "did not find a proper configuration for tenancy"

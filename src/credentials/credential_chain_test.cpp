@@ -182,5 +182,26 @@ TEST_F(ChainTest, DiagnosticsSayWhyADelegationTokenWasNotRead) {
                 (dir / "missing-token") + ": no such file or directory\n");
 }
 
+// Every file the chain reads is refused at its limit, so a path to an endless device (or a
+// huge file) costs one megabyte at most: a configuration file, the key file a profile or a
+// variable names, and a delegation token.
+TEST_F(ChainTest, FilesAreRefusedAtTheirLimit) {
+  constexpr std::string_view kEndless = "read /dev/zero: file is larger than 1 MiB";
+  const auto endlessFile = makeConfigFileCredentials([] { return "/dev/zero"; }, environment, home);
+  EXPECT_EQ(endlessFile->tenancyID().error().message(), kEndless);
+
+  const std::string config = dir.write("config",
+                                       "[DEFAULT]\nkey_file=/dev/zero\n"
+                                       "authentication_type=instance_principle_delegation_token\n"
+                                       "delegation_token_file=/dev/zero\n");
+  const auto profile = makeConfigFileCredentials([config] { return config; }, environment, home);
+  EXPECT_EQ(profile->privateKey().error().message(), kEndless);
+  EXPECT_EQ(profile->authType().error().message(), kEndless);
+
+  environment.set("TF_VAR_private_key_path", "/dev/zero");
+  EXPECT_EQ(makeTerraformVariableCredentials(environment, home)->privateKey().error().message(),
+            kEndless);
+}
+
 }  // namespace
 }  // namespace oci

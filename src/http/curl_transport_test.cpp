@@ -293,6 +293,33 @@ TEST_F(CurlTransportTest, PlainHttpGoesThroughTheForwardProxy) {
   EXPECT_EQ(fake.connections()[0]["kind"], "forward");
 }
 
+// A URL's user-info ("user:password@", percent-decoded) goes to the server as Basic
+// authentication, over http as over https; a request's own Authorization header replaces it.
+TEST_F(CurlTransportTest, UserInfoIsSentAsBasicAuthentication) {
+  struct Case {
+    std::string url;
+    std::vector<HttpHeader> headers;
+    std::string authorization;
+  };
+  const Case cases[] = {
+      {"http://ann:pa%3Ass@ntfy.test/alerts", {}, "Basic " + base64("ann:pa:ss")},
+      {"https://ann:pa%3Ass@ntfy.test/alerts", {}, "Basic " + base64("ann:pa:ss")},
+      {"https://ann:secret@ntfy.test/alerts", {{"Authorization", "Bearer tk_1"}}, "Bearer tk_1"},
+  };
+  for (const Case& c : cases) {
+    fake.reset();
+    const auto response = transport.send({"POST", c.url, c.headers, "hello"});
+    ASSERT_TRUE(response) << c.url << ": " << response.error().message();
+    const json requests = fake.requests();
+    ASSERT_EQ(requests.size(), 1u) << c.url;
+    std::vector<std::string> sent;
+    for (const auto& header : requests[0]["headers"]) {
+      if (asciiLower(header[0].get<std::string>()) == "authorization") sent.push_back(header[1]);
+    }
+    EXPECT_EQ(sent, std::vector<std::string>{c.authorization}) << c.url;
+  }
+}
+
 TEST_F(CurlTransportTest, MalformedRequestsAreRefusedBeforeSending) {
   struct Case {
     HttpRequest request;

@@ -90,7 +90,7 @@ Result<std::string> trustAnchorsPem(std::string_view path, std::string_view cont
 }
 
 Result<std::string> readTrustAnchors(const std::string& path) {
-  auto content = readWholeFile(path);
+  auto content = readWholeFile(path, kTrustAnchorsLimit);
   if (!content) return fail(Error::wrap(std::string(kCertsErrorPrefix), content.error()));
   return trustAnchorsPem(path, *content);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -100,6 +101,19 @@ TEST(TrustAnchors, UnreadableFileNamesTheFileAndTheReason) {
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error().message(),
             "OCI_DEFAULT_CERTS_PATH: read " + folder.path() + ": is a directory");
+}
+
+// A bundle is read up to 16 MiB, well above any real one, and no further.
+TEST(TrustAnchors, FileIsRefusedAtItsLimit) {
+  const testing::TempDir folder;
+  const std::string sparse = folder.write("sparse.pem", "");
+  ASSERT_EQ(truncate(sparse.c_str(), (off_t{16} << 20) + 1), 0);
+  for (const std::string& path : {std::string("/dev/zero"), sparse}) {
+    const auto read = readTrustAnchors(path);
+    ASSERT_FALSE(read) << path;
+    EXPECT_EQ(read.error().message(),
+              "OCI_DEFAULT_CERTS_PATH: read " + path + ": file is larger than 16 MiB");
+  }
 }
 
 }  // namespace

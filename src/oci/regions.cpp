@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.h"
+#include "base/file.h"
 
 namespace oci {
 namespace {
@@ -50,6 +51,10 @@ std::optional<MetadataObject> readObject(const nlohmann::json& object) {
 }
 
 }  // namespace
+
+Result<std::string> readRegionsConfigFile(std::string_view homeFolder) {
+  return readWholeFile(std::string(homeFolder) + "/.oci/regions-config.json", kRegionMetadataLimit);
+}
 
 std::string RegionDirectory::host(Service service, std::string_view region) {
   const std::string identifier = identify(region);

@@ -28,6 +28,10 @@ enum class Service { kIdentity, kCompute, kAuth };
 
 inline constexpr std::string_view kDefaultRealmDomain = "oraclecloud.com";
 
+// The text of <homeFolder>/.oci/regions-config.json, at most kRegionMetadataLimit bytes
+// (base/file.h); a longer file is an error like one that cannot be read.
+Result<std::string> readRegionsConfigFile(std::string_view homeFolder);
+
 class RegionDirectory {
  public:
   // `readMetadataFile` gives the text of ~/.oci/regions-config.json; called at most once.

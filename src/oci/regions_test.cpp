@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/fake_environment.h"
+#include "support/temp_dir.h"
 
 namespace oci {
 namespace {
@@ -110,6 +113,20 @@ TEST_F(RegionsTest, MalformedSourcesTeachNothing) {
     auto regions = directory(file);
     EXPECT_EQ(regions.host(Service::kCompute, "xyz"), "iaas.xyz.oraclecloud.com") << file;
   }
+}
+
+// The file in the home folder is read whole, and a wrong one (here a link to an endless device)
+// is refused at its limit rather than read on.
+TEST(RegionsConfigFile, IsReadUpToItsLimit) {
+  testing::TempDir home;
+  const std::string path = home.write(".oci/regions-config.json", kMetadataFile);
+  EXPECT_EQ(readRegionsConfigFile(home.path()).value(), kMetadataFile);
+
+  home.remove(".oci/regions-config.json");
+  std::filesystem::create_symlink("/dev/zero", path);
+  const auto endless = readRegionsConfigFile(home.path());
+  ASSERT_FALSE(endless.has_value());
+  EXPECT_EQ(endless.error().message(), "read " + path + ": file is larger than 1 MiB");
 }
 
 }  // namespace

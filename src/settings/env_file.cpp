@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/file.h"
+#include "base/format.h"
 #include "base/quote.h"
 #include "base/utf8.h"
 
@@ -11,6 +12,10 @@ namespace oci {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+
+constexpr std::string_view kNoEqualsLineFormat =
+    "unexpected character in variable name on line %d, which has no \"=\"";
+constexpr std::string_view kNulInValueFormat = "unexpected character %q in value of %q on line %d";
 
 // --- Characters -------------------------------------------------------------------------------
 
@@ -172,8 +177,14 @@ class Parser {
     while (skipToStatement()) {
       auto key = readKey();
       if (!key) return fail(key.error());
+      const size_t valueStart = pos_;
       auto value = readValue();
       if (!value) return fail(value.error());
+      // The environment cannot hold a NUL, and a value cut there would be another setting.
+      if (value->find('\0') != npos) {
+        return fail(format(kNulInValueFormat, {std::string_view("\0", 1), *key,
+                                               lineOf(data_.find('\0', valueStart))}));
+      }
       store(std::move(*key), std::move(*value));
     }
     return std::move(assignments_);
@@ -228,6 +239,7 @@ class Parser {
       } else if (isKeyByte(b)) {
         ++i;
       } else {
+        if (!lineHoldsEquals(i)) return fail(format(kNoEqualsLineFormat, {lineOf(i)}));
         const size_t nearEnd = firstBlank == npos ? i + 1 : firstBlank;
         return fail("unexpected character " + quote(latin1Character(b)) +
                     " in variable name near " + quote(data_.substr(start, nearEnd - start)));
@@ -309,6 +321,18 @@ class Parser {
     return out;
   }
 
+  // The 1-based number of the line that holds the byte at `at`; an LF ends its line.
+  int64_t lineOf(size_t at) const {
+    return 1 + std::count(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  }
+
+  // Whether the line that holds the byte at `at` holds an "=".
+  bool lineHoldsEquals(size_t at) const {
+    const size_t start = at == 0 ? 0 : data_.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    const size_t end = data_[at] == '\n' ? at : std::min(data_.find('\n', at), data_.size());
+    return data_.find('=', start) < end;
+  }
+
   std::string_view lookup(std::string_view name) const {
     const auto it = index_.find(name);
     return it == index_.end() ? std::string_view() : assignments_[it->second].second;
@@ -350,14 +374,11 @@ Result<EnvironmentAssignments> parseEnvironmentFile(std::string_view data) {
 }
 
 Status loadEnvironmentFile(const std::string& path, Environment& environment) {
-  const auto data = readWholeFile(path);
+  const auto data = readWholeFile(path, kSettingsFileLimit);
   if (!data) return fail(data.error());
   const auto assignments = parseEnvironmentFile(*data);
   if (!assignments) return fail(assignments.error());
-  for (const auto& [key, value] : *assignments) {
-    if (environment.get(key).has_value()) continue;
-    environment.set(key, value);  // refused: skipped
-  }
+  environment.addMissing(*assignments);
   return {};
 }
 

@@ -41,12 +41,20 @@
 // gives "$5"). A "$" before anything else ("(", "{" without a name, a lower-case name, the end)
 // stays as written with the text after it.
 //
-// Errors, the first one ends parsing:
-// - `unexpected character %q in variable name near %q`: the offending character (a byte above
-//   127 as its Latin-1 character) and the key text from its first character up to and including
-//   the offending byte, both %q-quoted as raw bytes. When that text holds a blank it ends before
-//   the first blank instead, so a line `NTFY_TOKEN secret` with its "=" forgotten never puts the
-//   secret in a log: `near "NTFY_TOKEN"`.
+// Errors, the first one ends parsing. Lines are counted from 1 at every LF (after CR LF is
+// folded), an LF belonging to the line it ends.
+// - `unexpected character in variable name on line %d, which has no "="`: a key's offending
+//   character (below) on a line without "=". Such a line is most likely a value whose key line
+//   came before it (a token pasted on the line after `NTFY_TOKEN=`) or a forgotten "=", so none
+//   of its text is repeated, however long it is: only its number.
+// - `unexpected character %q in variable name near %q`: the same on a line that holds "=": the
+//   offending character (a byte above 127 as its Latin-1 character) and the key text from its
+//   first character up to and including the offending byte, both %q-quoted as raw bytes. When
+//   that text holds a blank it ends before the first blank instead, so `NTFY_TOKEN secret-x=1`
+//   gives `near "NTFY_TOKEN"`.
+// - `unexpected character "\x00" in value of %q on line %d`: a value, quoted or not, holds a NUL
+//   byte, which no environment variable can hold; the key %q-quoted and the line of the first
+//   NUL. A NUL in a comment is no error.
 // - `zero length string`: "export" and blanks, then the end of the data.
 // - `unterminated quoted value`: no closing quote (the text is not repeated).
 // - `expanded variables exceed 64 MiB`: expansion in the whole file inserted more than 64 MiB,
@@ -79,10 +87,11 @@ using EnvironmentAssignments = std::vector<std::pair<std::string, std::string>>;
 // give one or the other.
 Result<EnvironmentAssignments> parseEnvironmentFile(std::string_view data);
 
-// Reads `path` whole ("open <path>: <reason>" / "read <path>: <reason>" on failure), parses it,
-// then sets every assigned variable that `environment` does not hold yet (a variable set to ""
-// is held). A variable the environment refuses (empty name, a NUL in the value) is skipped
-// silently. On any error nothing is set; nothing is ever unset or overwritten.
+// Reads `path` whole, at most kSettingsFileLimit bytes (base/file.h; "open <path>: <reason>" /
+// "read <path>: <reason>" on failure), parses it, then sets every assigned variable that
+// `environment` does not hold yet (a variable set to "" is held). A variable the environment
+// refuses (the empty key) is skipped silently. On any error nothing is set; nothing is ever
+// unset or overwritten.
 Status loadEnvironmentFile(const std::string& path, Environment& environment);
 
 }  // namespace oci

@@ -75,10 +75,10 @@ TEST(LoadEnvironmentFile, ExpansionIgnoresTheEnvironment) {
 
 TEST(LoadEnvironmentFile, RefusedVariablesAreSkippedSilently) {
   TempFolder folder;
-  const std::string file = folder.write(".env", "A=1\nNUL=\"a\\0\"\nNUL2=\"x\0y\"\nB=2\nLAST"s);
+  const std::string file = folder.write(".env", "A=1\nNUL=\"a\\0\"\nB=2\nLAST"s);
   FakeEnvironment environment;
   ASSERT_TRUE(loadEnvironmentFile(file, environment).has_value());
-  // "\0" in double quotes is the text "0"; a real NUL byte is refused, and so is the empty key.
+  // "\0" in double quotes is the text "0"; the empty key is refused.
   EXPECT_EQ(environment.variables,
             (std::map<std::string, std::string>{{"A", "1"}, {"NUL", "a0"}, {"B", "2"}}));
 }
@@ -89,6 +89,10 @@ TEST(LoadEnvironmentFile, SyntaxErrorSetsNothing) {
       {"A=1\nB=2\nNTFY-TOPIC=x\n", R"(unexpected character "-" in variable name near "NTFY-")"},
       {"A=1\nB=\"2\n", "unterminated quoted value"},
       {"A=1\nexport ", "zero length string"},
+      {"A=1\nOCI_OCPUS=4\0junk\n"sv,
+       R"(unexpected character "\x00" in value of "OCI_OCPUS" on line 2)"},
+      {"A=1\nNTFY_TOKEN=\ntk_AbC123\n",
+       R"(unexpected character in variable name on line 3, which has no "=")"},
   };
   for (const auto& [data, error] : files) {
     const std::string file = folder.write(".env", data);
@@ -117,6 +121,12 @@ TEST(LoadEnvironmentFile, FileErrorsNameTheOperation) {
   ASSERT_FALSE(status.has_value());
   EXPECT_EQ(status.error().message(), "read .env: is a directory");
   rmdir(".env");
+
+  ASSERT_EQ(symlink("/dev/zero", ".env"), 0);
+  status = loadEnvironmentFile(".env", environment);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message(), "read .env: file is larger than 1 MiB");
+  unlink(".env");
 
   EXPECT_EQ(chdir(previous), 0);
   EXPECT_EQ(environment.variables, (std::map<std::string, std::string>{{"OCI_REGION", "r"}}));

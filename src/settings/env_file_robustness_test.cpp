@@ -15,15 +15,15 @@ using namespace std::literals;
 // Each either parses or gives one of the messages.
 TEST(ParseEnvironmentFile, NastyInputs) {
   const Case cases[] = {
-      {"NUL", "\0"s, {}, unexpected(R"("\x00")", R"("\x00")")},
-      {"NULs", "\0\0\0"s, {}, unexpected(R"("\x00")", R"("\x00")")},
+      {"NUL", "\0"s, {}, noEquals(1)},
+      {"NULs", "\0\0\0"s, {}, noEquals(1)},
       {"lone CR", "\r", {}, ""},
       {"CRs", "\r\r\r", {}, ""},
       {"hash", "#", {}, ""},
       {"equals", "=", {{"", ""}}, ""},
       {"colon", ":", {{"", ""}}, ""},
       {"equals equals", "==", {{"", "="}}, ""},
-      {"single quote", "'", {}, unexpected(R"("'")", R"("'")")},
+      {"single quote", "'", {}, noEquals(1)},
       {"value quote at the end", "A=\"", {}, kUnterminated},
       {"value backslash quote", "A=\"\\", {}, kUnterminated},
       {"export CR", "export\r", {}, kZeroLength},
@@ -34,7 +34,7 @@ TEST(ParseEnvironmentFile, NastyInputs) {
        "\xa0"
        "FOO\n",
        {},
-       unexpected(R"("\n")", R"("")")},
+       noEquals(1)},
   };
   for (const auto& c : cases) expectParse(c);
 }

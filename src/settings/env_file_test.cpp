@@ -35,7 +35,7 @@ TEST(ParseEnvironmentFile, CommonCases) {
        "KEY=\"one\ntwo\nthree\"",
        {{"KEY", "one\ntwo\nthree"}},
        ""},
-      {"key without separator", "FOO\nBAR=1", {}, unexpected(R"("\n")", R"("FOO\n")")},
+      {"key without separator", "FOO\nBAR=1", {}, noEquals(1)},
       {"hyphen in key", "NTFY-TOPIC=x", {}, unexpected(R"("-")", R"("NTFY-")")},
       {"byte-order mark", "\xef\xbb\xbfKEY=v", {}, unexpected("\"\xc2\xbb\"", R"("\xef\xbb")")},
       {"quoted blank is kept", "OCI_OCPUS=\" 2\"", {{"OCI_OCPUS", " 2"}}, ""},
@@ -93,8 +93,8 @@ TEST(ParseEnvironmentFile, ExportPrefix) {
       {"export alone at the end", "export", {{"", "export"}}, ""},
       {"export and blank at the end", "export ", {}, kZeroLength},
       {"export and blanks at the end", "A=1\nexport \t\r", {}, kZeroLength},
-      {"export before LF", "export\nA=1", {}, unexpected(R"("\n")", R"("export\n")")},
-      {"export and blank before LF", "export \nA=1", {}, unexpected(R"("\n")", R"("\n")")},
+      {"export before LF", "export\nA=1", {}, noEquals(1)},
+      {"export and blank before LF", "export \nA=1", {}, noEquals(1)},
       {"key after export in messages",
        "export NTFY-TOPIC=x",
        {},
@@ -154,8 +154,8 @@ TEST(ParseEnvironmentFile, BlanksAndKeys) {
       {"NUL in key", "A\0=1"s, {}, unexpected(R"("\x00")", R"("A\x00")")},
       {"dollar in key", "$A=1", {}, unexpected(R"("$")", R"("$")")},
       {"quote as key", "\"A\"=1", {}, unexpected(R"("\"")", R"("\"")")},
-      {"backslash as key", "\\", {}, unexpected(R"("\\")", R"("\\")")},
-      {"hyphen at the end of the data", "A-B", {}, unexpected(R"("-")", R"("A-")")},
+      {"backslash as key", "\\", {}, noEquals(1)},
+      {"hyphen at the end of the data", "A-B", {}, noEquals(1)},
   };
   for (const auto& c : cases) expectParse(c);
 }
@@ -163,22 +163,50 @@ TEST(ParseEnvironmentFile, BlanksAndKeys) {
 // A line whose "=" was forgotten must not put the value in the message.
 TEST(ParseEnvironmentFile, NearTextEndsBeforeTheFirstBlank) {
   const Case cases[] = {
-      {"space", "NTFY_TOKEN tk_AbC123\nB=1", {}, unexpected(R"("\n")", R"("NTFY_TOKEN")")},
+      {"space", "NTFY_TOKEN tk_AbC123\nB=1", {}, noEquals(1)},
       {"tab then hyphen", "NTFY_TOKEN\ttk-AbC123=1", {}, unexpected(R"("-")", R"("NTFY_TOKEN")")},
-      {"no-break space",
-       "NTFY_TOKEN\xc2\xa0tk_AbC123\n",
-       {},
-       unexpected(R"("\n")", R"("NTFY_TOKEN")")},
-      {"lone byte A0", "NTFY_TOKEN\xa0tk_AbC123\n", {}, unexpected(R"("\n")", R"("NTFY_TOKEN")")},
-      {"after export",
-       "export NTFY_TOKEN tk_AbC123\n",
-       {},
-       unexpected(R"("\n")", R"("NTFY_TOKEN")")},
-      {"blank just before LF", "FOO \n", {}, unexpected(R"("\n")", R"("FOO")")},
+      {"no-break space", "NTFY_TOKEN\xc2\xa0tk_AbC123\n", {}, noEquals(1)},
+      {"lone byte A0", "NTFY_TOKEN\xa0tk_AbC123\n", {}, noEquals(1)},
+      {"after export", "export NTFY_TOKEN tk_AbC123\n", {}, noEquals(1)},
+      {"blank just before LF", "FOO \n", {}, noEquals(1)},
       {"at the end of the data nothing is reported",
        "NTFY_TOKEN tk_AbC123",
        {{"", "NTFY_TOKEN tk_AbC123"}},
        ""},
+  };
+  for (const auto& c : cases) expectParse(c);
+}
+
+// A line without "=" shows none of its text, however long: only its number. A line with "="
+// keeps the near text above.
+TEST(ParseEnvironmentFile, LineWithoutEqualsIsNamedByNumberOnly) {
+  const std::string longLine(1 << 20, 'x');
+  const Case cases[] = {
+      {"token pasted under its key", "A=1\nNTFY_TOKEN=\ntk_AbC123\nB=2", {}, noEquals(3)},
+      {"token with a hyphen", "NTFY_TOKEN=\ntk-AbC123", {}, noEquals(2)},
+      {"long line", "A=1\n" + longLine + "\n", {}, noEquals(2)},
+      {"colon is no equals", "# c\n\nNTFY-TOPIC: x\n", {}, noEquals(3)},
+      {"CR LF lines", "A=1\r\nB=2\r\nFOO\r\n", {}, noEquals(3)},
+      {"after a value over lines", "A=\"1\n2\n3\"\nFOO\n", {}, noEquals(4)},
+      {"equals later on the line", "A=1\nNTFY-TOPIC=x", {}, unexpected(R"("-")", R"("NTFY-")")},
+      {"equals on the line before a statement", "A='x' B-C\n", {}, unexpected(R"("-")", R"("B-")")},
+  };
+  for (const auto& c : cases) expectParse(c);
+}
+
+// The environment cannot hold a NUL: a value with one is an error naming the key and the line
+// of the first NUL, never a setting cut short or dropped.
+TEST(ParseEnvironmentFile, NulInAValue) {
+  const Case cases[] = {
+      {"unquoted", "A=1\nOCI_OCPUS=4\0junk\n"s, {}, nulInValue(R"("OCI_OCPUS")", 2)},
+      {"alone", "NTFY_TOPIC=\0"s, {}, nulInValue(R"("NTFY_TOPIC")", 1)},
+      {"single-quoted, on its third line", "K='a\nb\n\0'"s, {}, nulInValue(R"("K")", 3)},
+      {"double-quoted", "# c\nK=\"\0\""s, {}, nulInValue(R"("K")", 2)},
+      {"empty key", "=\0"s, {}, nulInValue(R"("")", 1)},
+      {"key with a blank", "A B=x\0"s, {}, nulInValue(R"("A B")", 1)},
+      {"first of several", "K=\"\n\0\n\0\""s, {}, nulInValue(R"("K")", 2)},
+      {"in a comment it is no error", "K=v #\0\nL=w"s, {{"K", "v"}, {"L", "w"}}, ""},
+      {"in a comment line it is no error", "#\0\nK=v"s, {{"K", "v"}}, ""},
   };
   for (const auto& c : cases) expectParse(c);
 }
@@ -202,7 +230,7 @@ KEY='$A ${A} \n \\ \$A')",
       {"blanks before the quote", "KEY= \xc2\xa0\t\"x\"", {{"KEY", "x"}}, ""},
       {"quote later in the value is text", R"(KEY=a"b")", {{"KEY", R"(a"b")"}}, ""},
       {"bytes kept as they are", "A=\"\xff\"\nB='\xc2'", {{"A", "\xff"}, {"B", "\xc2"}}, ""},
-      {"NUL kept", "A=\"a\0b\""s, {{"A", "a\0b"s}}, ""},
+      {"NUL", "A=\"a\0b\""s, {}, nulInValue(R"("A")", 1)},
       {"third quote starts a statement", R"(KEY=""")", {}, unexpected(R"("\"")", R"("\"")")},
       // A backslash directly before a quote keeps it from closing the value.
       {"backslash pair before the quote", R"(KEY="a\\")", {}, kUnterminated},
@@ -251,7 +279,7 @@ TEST(ParseEnvironmentFile, UnquotedValues) {
       {"lone A0 is no blank", "K=a\xa0#b", {{"K", "a" + kReplacement + "#b"}}, ""},
       {"lone A0 is not trimmed", "K=\xa0", {{"K", kReplacement}}, ""},
       {"byte-order mark is kept", "K=\xef\xbb\xbf", {{"K", "\xef\xbb\xbf"}}, ""},
-      {"NUL kept", "K=a\0b"s, {{"K", "a\0b"s}}, ""},
+      {"NUL", "K=a\0b"s, {}, nulInValue(R"("K")", 1)},
       {"quote not first", "K=x'y'", {{"K", "x'y'"}}, ""},
   };
   for (const auto& c : cases) expectParse(c);

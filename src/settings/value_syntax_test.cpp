@@ -231,6 +231,7 @@ TEST(ParseFloat32, RefusesMalformedAndOversizedNumbers) {
       {"0x", R"(ParseFloat: parsing "0x": invalid syntax)"},
       {"0x1.8", R"(ParseFloat: parsing "0x1.8": invalid syntax)"},
       {"0x1e5", R"(ParseFloat: parsing "0x1e5": invalid syntax)"},
+      {"0x18", R"(ParseFloat: parsing "0x18": invalid syntax)"},  // hexadecimal needs "p"
       {"0x1p", R"(ParseFloat: parsing "0x1p": invalid syntax)"},
       {"0xp1", R"(ParseFloat: parsing "0xp1": invalid syntax)"},
       {"0x.p1", R"(ParseFloat: parsing "0x.p1": invalid syntax)"},

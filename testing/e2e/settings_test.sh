@@ -46,7 +46,24 @@ run_case bad-numbers 'Error loading config: env: parse error on field "OCPUS" of
 new_case syntax-error-hides-secret
 printf 'NTFY_TOKEN tk_AbC123\n' >.env
 run_case syntax-error-hides-secret \
-  'Error loading config: unexpected character "\n" in variable name near "NTFY_TOKEN"'
+  'Error loading config: unexpected character in variable name on line 1, which has no "="'
+
+# A token pasted on the line after its key: the line is named, its text never shown.
+new_case pasted-token-hidden
+printf 'OCI_REGION=eu-frankfurt-1\nNTFY_TOKEN=\ntk_AbC123\n' >.env
+run_case pasted-token-hidden \
+  'Error loading config: unexpected character in variable name on line 3, which has no "="'
+
+# A NUL would otherwise cut the value short in the environment, or drop the setting.
+new_case nul-in-value
+printf 'OCI_REGION=eu-frankfurt-1\nOCI_OCPUS=4\0junk\n' >.env
+run_case nul-in-value \
+  'Error loading config: unexpected character "\x00" in value of "OCI_OCPUS" on line 2'
+
+# .env is read no further than its limit: a link to an endless device fails at once.
+new_case env-file-endless
+ln -s /dev/zero .env
+run_case env-file-endless "Error loading config: read .env: file is larger than 1 MiB"
 
 new_case environment-wins
 printf 'OCI_BOOT_VOLUME_ID=ocid1.bootvolume.oc1..x\nOCI_BOOT_VOLUME_SIZE_IN_GBS=50\n' >.env
@@ -74,6 +91,15 @@ if [[ -e ${user_home%/}/.oci/config || -e ${user_home%/}/.oraclebmc/config ]]; t
 else
   run_case encrypted-key "The config specified in .env is not valid, trying the default oci config
 Error creating compute client: can not create client, bad configuration: did not find a proper configuration for tenancy"
+  # With the debug switch, the key file's own reason follows the fallback line.
+  new_case encrypted-key-debug
+  cp ../encrypted-key/key.pem ../encrypted-key/.env .
+  run_case encrypted-key-debug "The config specified in .env is not valid, trying the default oci config
+settings credentials: key file key.pem: private key password is required for encrypted private keys
+credential chain: did not find a proper configuration for auth type; tried: open ${user_home%/}/.oci/config: no such file or directory
+credential chain: did not find a proper configuration for tenancy; tried: open ${user_home%/}/.oci/config: no such file or directory; open ${user_home%/}/.oraclebmc/config: no such file or directory; TF_VAR_tenancy_ocid is not set
+Error creating compute client: can not create client, bad configuration: did not find a proper configuration for tenancy" \
+    OCI_LAUNCHER_DEBUG=1
 fi
 
 echo "attempt settings: $((cases - failures)) passed, $failures failed"

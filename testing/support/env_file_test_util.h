@@ -42,6 +42,18 @@ inline std::string unexpected(std::string_view character, std::string_view near)
          std::string(near);
 }
 
+// The message for an offending character on a line without "=", which shows none of its text.
+inline std::string noEquals(int line) {
+  return "unexpected character in variable name on line " + std::to_string(line) +
+         ", which has no \"=\"";
+}
+
+// The message for a NUL byte in a value; `key` already %q-quoted.
+inline std::string nulInValue(std::string_view key, int line) {
+  return R"(unexpected character "\x00" in value of )" + std::string(key) + " on line " +
+         std::to_string(line);
+}
+
 inline const std::string kUnterminated = "unterminated quoted value";
 inline const std::string kZeroLength = "zero length string";
 inline const std::string kReplacement = "\xef\xbf\xbd";  // U+FFFD
