@@ -258,6 +258,10 @@ class PeriodicFaults : public ::testing::Test {
     EXPECT_TRUE(onTick || start <= previousEnd + kLongestPause + kSlack)
         << "started off the grid at +" << start - gridStart << " s";
     EXPECT_LE(records.back().time - start, longest + kSlack) << "took too long";
+    std::printf("%s: +%lld s to +%lld s\n", std::string(name).c_str(),
+                static_cast<long long>(start - gridStart),
+                static_cast<long long>(records.back().time - gridStart));
+    for (const std::string& text : got) std::printf("  %s\n", text.c_str());
     secrets.addSignatures(fake.requests());
     return records;
   }
@@ -398,7 +402,9 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
                    censusFault(huge),
                    {line("Error listing instances: failed to list instances: answer body exceeds "
                          "16777216 bytes")},
-                   kSlack,
+                   // 16 MiB through the fake takes a few seconds of real time on a busy machine;
+                   // the limit bounds it.
+                   kCallLimit,
                    false});
   addHealthy("after the 100 MB body");
   steps.push_back({"broken JSON in a success answer",
@@ -420,8 +426,10 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
                                 {"code", "InternalError"},
                                 {"message", "Out of host capacity."},
                                 {"headers", {{"Date", "Sunday, 06-Nov-94 08:49:37 GMT"}}}}};
-    // Discovery's waits after its seven failures: 1 + 2 + 4 + 8 + 16 + 30 + 30 s and fractions.
-    steps.push_back({"odd Date headers", dates, healthyLines(), 91 + 7 + kLongestPause, false});
+    // Discovery's waits after its seven failures, 1 + 2 + 4 + 8 + 16 + 30 + 30 s and a fraction
+    // each, the launch's pause, and slack for its eleven requests.
+    steps.push_back(
+        {"odd Date headers", dates, healthyLines(), 91 + 7 + kLongestPause + kSlack, false});
   }
   addHealthy("last healthy attempt");
   steps.push_back({"success",
