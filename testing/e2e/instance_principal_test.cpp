@@ -58,7 +58,7 @@ class InstancePrincipalEndToEnd : public ::testing::Test {
         principal != scenario.end() && principal->contains("obo_token")) {
       secrets.add("delegation token", (*principal)["obo_token"]);
     }
-    EXPECT_TRUE(secrets.absentFrom(result.standardError));
+    EXPECT_TRUE(secrets.absentFrom(result.standardError)) << result.standardError;
     return result;
   }
 
@@ -182,6 +182,21 @@ TEST_F(InstancePrincipalEndToEnd, NotAnInstanceEndsTheAttemptAtClientBuilding) {
                    "the instance metadata service: 404 Not Found"}))
       << result.standardError;
   EXPECT_EQ(requestsOf("Federation").size(), 0u);
+}
+
+TEST_F(InstancePrincipalEndToEnd, ABrokenFederationAnswerDoesNotShowItsToken) {
+  // A token whose JSON string holds a raw line feed: the parser refuses it while reading it.
+  const std::string token = "eyJhbGciOiJSUzI1NiJ9.eyJzZWNyZXQiOiJ5ZXMifQ.c2lnbmF0dXJlLXNlY3JldA";
+  secrets.add("security token of a broken answer", token);
+  scenario["operations"]["Federation"]["default"] = {{"body", "{\"token\": \"" + token + "\n\"}"}};
+  const auto result = run();
+  const Lines lines = result.logLines();
+  ASSERT_EQ(lines.size(), 2u) << result.standardError;
+  EXPECT_EQ(lines[0], kFallbackLine);
+  EXPECT_TRUE(lines[1].starts_with(
+      "Error creating compute client: can not create client, instance-principal credentials: "
+      "the federation service answered without a usable token: "))
+      << lines[1];
 }
 
 }  // namespace
