@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "support/binary_runner.h"
 #include "support/fake_cloud.h"
 #include "support/generated_keys.h"
@@ -104,7 +106,7 @@ TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
       {"the cloud refuses the signature", ntfyServer, otherKey, "",
        "Error listing instances: failed to list instances: Error returned by Compute Service. "
        "Http Status Code: 401. Error Code: NotAuthenticated."},
-      {"the launch is refused with the request echoed nowhere",
+      {"the launch is refused",
        ntfyServer,
        {{"operations",
          {{"LaunchInstance",
@@ -133,6 +135,18 @@ TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
        "Failed to send NTFY notification: failed to send ntfy notification: Post "
        "\"https://ntfy.example.test/launches\": invalid header field value for "
        "\"Authorization\""},
+      {"the ntfy server's address has a bad port",
+       "NTFY_SERVER=https://alice:" + std::string(kNtfyPassword) + "@ntfy.example.test:99999\n" +
+           "NTFY_TOKEN=" + std::string(kNtfyToken) + "\nOCI_TENANCY_ID=ocid1.tenancy.oc1..t\n",
+       {{"operations", {{"LaunchInstance", {{"default", "out_of_capacity"}}}}}},
+       "",
+       "Failed to send NTFY notification: failed to create ntfy request: "},
+      {"the ntfy server's address holds a blank",
+       "NTFY_SERVER=\"https://alice:" + std::string(kNtfyPassword) + "@ntfy example\"\n" +
+           "NTFY_TOKEN=" + std::string(kNtfyToken) + "\nOCI_TENANCY_ID=ocid1.tenancy.oc1..t\n",
+       {{"operations", {{"LaunchInstance", {{"default", "out_of_capacity"}}}}}},
+       "",
+       "Failed to send NTFY notification: failed to create ntfy request: "},
       {"the proxy refuses its password",
        ntfyServer,
        {{"refuse_connect", 407}},
@@ -173,6 +187,7 @@ TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
     }
     EXPECT_TRUE(last.starts_with(c.line)) << result.standardError;
     EXPECT_TRUE(secrets.absentFrom(result.standardError)) << result.standardError;
+    std::printf("%s: %s\n", c.name.c_str(), last.c_str());
   }
 }
 
