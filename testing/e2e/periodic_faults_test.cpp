@@ -351,7 +351,9 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
   const json huge = {{"huge_body", 100'000'000}};
   const json broken = {{"body", "[{\"id\": \"ocid1.instance.oc1..x\", \"displayName\": "}};
   // Date forms no parser should trip over, on answers that are read for their Date: error
-  // answers (discovery's are sent again, so each attempt there reads one).
+  // answers (discovery's are sent again, so each try there reads one). Years 9999 and 0000
+  // cannot be held by a system_clock time point and read as no date; the census's, near the
+  // last instant one holds, shows in the attempt's line.
   const std::vector<std::string> oddDates = {"",
                                              "not a date",
                                              "Tue, 14 May 99999 09:05:00 GMT",
@@ -370,8 +372,9 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
     std::string name;
     Consumption takes;
     std::vector<Expected> lines;
-    int64_t longest;     // the attempt's longest expected duration
-    bool censusAtLimit;  // the census ended by the 60 s limit
+    int64_t longest;          // the attempt's longest expected duration
+    bool censusAtLimit;       // the census ended by the 60 s limit
+    std::string detail = {};  // a line that the attempt's last record holds
   };
   std::vector<Step> steps;
   const auto addHealthy = [&](std::string name) {
@@ -414,22 +417,22 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
                    false});
   addHealthy("after the broken JSON");
   {
-    Consumption dates = healthyConsumption();
+    Consumption dates = censusFault(serverError("2261-12-31T23:59:59.999999999+23:59"));
     dates["ListAvailabilityDomains"].clear();
     for (const std::string& date : oddDates) {
       dates["ListAvailabilityDomains"].push_back(serverError(date));
     }
-    // The eighth try is the last: its error ends the attempt.
-    dates["ListAvailabilityDomains"].resize(7);
     dates["ListAvailabilityDomains"].push_back(json::object());
-    dates["LaunchInstance"] = {{{"status", 500},
-                                {"code", "InternalError"},
-                                {"message", "Out of host capacity."},
-                                {"headers", {{"Date", "Sunday, 06-Nov-94 08:49:37 GMT"}}}}};
     // Discovery's waits after its seven failures, 1 + 2 + 4 + 8 + 16 + 30 + 30 s and a fraction
-    // each, the launch's pause, and slack for its eleven requests.
-    steps.push_back(
-        {"odd Date headers", dates, healthyLines(), 91 + 7 + kLongestPause + kSlack, false});
+    // each, and slack for its nine requests.
+    steps.push_back({"odd Date headers",
+                     dates,
+                     {lineStarting("Error listing instances: failed to list instances: Error "
+                                   "returned by Compute Service. Http Status Code: 500. Error "
+                                   "Code: InternalError. Opc request id: ")},
+                     91 + 7 + kSlack,
+                     false,
+                     "Timestamp: 2261-12-31 23:59:59.999999999 +2359 +2359"});
   }
   addHealthy("last healthy attempt");
   steps.push_back({"success",
@@ -452,6 +455,10 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
   fake.loadScenario(scenario(queues));
   for (const Step& step : steps) {
     const auto records = attempt(step.name, step.lines, step.longest);
+    if (!step.detail.empty() && !records.empty()) {
+      EXPECT_NE(records.back().text.find("\n" + step.detail + "\n"), std::string::npos)
+          << records.back().text;
+    }
     if (step.censusAtLimit) {
       const int64_t seconds = censusSeconds(records);
       EXPECT_GE(seconds, kCallLimit - 1) << step.name;
