@@ -1,5 +1,7 @@
 #include "base/json_body.h"
 
+#include <string_view>
+
 namespace oci {
 namespace {
 
@@ -29,6 +31,9 @@ class ParseErrorCatcher final : public nlohmann::json_sax<Json> {
   std::string reason;
 };
 
+// How nlohmann's reasons begin the input text they quote.
+constexpr std::string_view kLastReadMarker = "; last read: '";
+
 }  // namespace
 
 // The parser's reason without its "[json.exception.parse_error.101] " tag, which means
@@ -49,6 +54,18 @@ Result<nlohmann::json> parseJsonBody(const std::string& body) {
   Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return fail(jsonSyntaxError(body));
   return parsed;
+}
+
+Result<nlohmann::json> parseSecretJsonBody(const std::string& body) {
+  auto parsed = parseJsonBody(body);
+  if (parsed) return parsed;
+  // Everything from the quoted text on goes: what follows it ("; expected …") cannot be told
+  // apart from a quote inside the text.
+  std::string reason = parsed.error().message();
+  if (const size_t quoted = reason.find(kLastReadMarker); quoted != std::string::npos) {
+    reason.erase(quoted);
+  }
+  return fail(std::move(reason));
 }
 
 }  // namespace oci

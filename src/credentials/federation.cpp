@@ -102,7 +102,8 @@ Result<SecurityToken> federate(const FederationRequest& request, const Services&
   if (auto status = outcome.status(); !status) {
     return fail(format(kFederationFailed, {status.error()}));
   }
-  const auto answer = parseJsonBody(outcome.response()->body);
+  // The body is the token: a reason that quoted it would put the token into the log.
+  const auto answer = parseSecretJsonBody(outcome.response()->body);
   if (!answer) return fail(format(kFederationNoToken, {answer.error().message()}));
   const auto token = answer->find("token");
   if (!answer->is_object() || token == answer->end() || !token->is_string()) {

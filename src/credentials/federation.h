@@ -10,7 +10,8 @@
 //    "purpose":"DEFAULT","fingerprintAlgorithm":"SHA256"}
 // signed like every other POST (request_signer.h) with the leaf's private key under the key id
 // "<tenancy>/fed-x509-sha256/<SHA-256 fingerprint of the leaf>". The answer is
-// {"token":"<JSON web token>"}.
+// {"token":"<JSON web token>"}. No error text holds the token, nor any text of an answer that
+// does not read as JSON.
 #pragma once
 
 #include <string>

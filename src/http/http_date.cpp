@@ -149,15 +149,25 @@ class Cursor {
   std::string_view rest_;
 };
 
+// The instants a system_clock time point holds (64 bits of nanoseconds: the years 1678 to 2261),
+// less a day at either end, so that adding a zone's offset or a fraction stays inside.
+constexpr std::chrono::sys_seconds kEarliestInstant =
+    std::chrono::ceil<seconds>(system_clock::time_point::min()) + days(1);
+constexpr std::chrono::sys_seconds kLatestInstant =
+    std::chrono::floor<seconds>(system_clock::time_point::max()) - days(1);
+
 std::optional<ZonedTime> build(const Fields& f, seconds offset, std::string zoneName) {
   const std::chrono::year_month_day date{std::chrono::year(f.year),
                                          std::chrono::month(static_cast<unsigned>(f.month)),
                                          std::chrono::day(static_cast<unsigned>(f.day))};
   if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
-  const auto wall = std::chrono::sys_days(date) + hours(f.hour) + minutes(f.minute) +
-                    seconds(f.second) + nanoseconds(f.nanos);
-  return ZonedTime{std::chrono::time_point_cast<system_clock::duration>(wall - offset), offset,
-                   std::move(zoneName)};
+  // In whole seconds first, which hold any four-digit year; nanoseconds would overflow.
+  const std::chrono::sys_seconds instant =
+      std::chrono::sys_days(date) + hours(f.hour) + minutes(f.minute) + seconds(f.second) - offset;
+  if (instant < kEarliestInstant || instant > kLatestInstant) return std::nullopt;
+  return ZonedTime{
+      std::chrono::time_point_cast<system_clock::duration>(instant) + nanoseconds(f.nanos), offset,
+      std::move(zoneName)};
 }
 
 std::optional<ZonedTime> parseRfc3339(std::string_view text) {

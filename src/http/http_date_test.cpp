@@ -58,6 +58,11 @@ TEST(ParseHttpDate, ReadsEveryFormAndKeepsItsZoneForDisplay) {
        "2024-05-14 09:05:00 +0000 +0000"},
       {"2024-05-15T00:30:00+01:00", "Tue, 14 May 2024 23:30:00 GMT",
        "2024-05-15 00:30:00 +0100 +0100"},
+      // the last and the first whole years a system_clock time point holds
+      {"2261-12-31T23:59:59.999999999+23:59", "Tue, 31 Dec 2261 00:00:59 GMT",
+       "2261-12-31 23:59:59.999999999 +2359 +2359"},
+      {"1678-01-01T00:00:00-23:59", "Sat, 01 Jan 1678 23:59:00 GMT",
+       "1678-01-01 00:00:00 -2359 -2359"},
       // RFC 1123, two-digit and one-digit day
       {"Tue, 14 May 2024 09:05:00 GMT", "Tue, 14 May 2024 09:05:00 GMT",
        "2024-05-14 09:05:00 +0000 GMT"},
@@ -126,6 +131,13 @@ TEST(ParseHttpDate, RefusesOtherFormsAndImpossibleTimes) {
            "Sat May  4 09:05:00 24",
            "Sat May  4 09:05:00 2024 GMT",
            "Fri Feb 29 09:05:00 2023",
+           // instants a system_clock time point cannot hold
+           "9999-12-31T23:59:59.999999999-23:59",
+           "0000-01-01T00:00:00+23:59",
+           "2262-04-11T23:47:17Z",
+           "1677-09-21T00:12:43Z",
+           "Fri, 31 Dec 9999 23:59:59 GMT",
+           "Mon Jan  1 00:00:00 0001",
        }) {
     EXPECT_EQ(parseHttpDate(header), std::nullopt) << header;
   }

@@ -9,6 +9,7 @@
 #include "support/binary_runner.h"
 #include "support/fake_cloud.h"
 #include "support/generated_keys.h"
+#include "support/secrets.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
 
@@ -19,6 +20,9 @@ using nlohmann::json;
 using Lines = std::vector<std::string>;
 
 constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
+constexpr std::string_view kNtfyToken = "tk_attemptTokenSecret";
+constexpr std::string_view kProxyPassword = "proxyPassw0rdSecret";
+constexpr std::string_view kNtfyPassword = "ntfyPassw0rdSecret";
 constexpr std::string_view kSettings =
     "OCI_REGION=eu-frankfurt-1\n"
     "OCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
@@ -37,18 +41,28 @@ class AttemptEndToEnd : public ::testing::Test {
     dir.write("key.pem", testing::rsaPkcs1Pem());
     const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
     scenario["keys"][std::string(kKeyId)] = testing::publicKeyPem(key);
+    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
+    secrets.add("ntfy token", std::string(kNtfyToken));
+    secrets.add("proxy password", std::string(kProxyPassword));
+    secrets.add("ntfy server password", std::string(kNtfyPassword));
   }
 
+  // One run; whatever it logged holds none of the secrets, nor a signature the fake received.
   testing::BinaryRun run(std::string_view extraSettings, std::vector<std::string> arguments = {}) {
     dir.write(".env", std::string(kSettings) + std::string(extraSettings));
     fake.loadScenario(scenario);
-    return testing::runBinary({.arguments = std::move(arguments),
-                               .environment = {{"HOME", dir.path()},
-                                               {"https_proxy", fake.proxyUrl()},
-                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-                               .folder = dir.path(),
-                               .limit = std::chrono::seconds(60),
-                               .speedUp = 20});
+    const std::string proxy = "http://launcher:" + std::string(kProxyPassword) +
+                              "@127.0.0.1:" + std::to_string(fake.port());
+    auto result = testing::runBinary({.arguments = std::move(arguments),
+                                      .environment = {{"HOME", dir.path()},
+                                                      {"https_proxy", proxy},
+                                                      {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
+                                      .folder = dir.path(),
+                                      .limit = std::chrono::seconds(60),
+                                      .speedUp = 20});
+    secrets.addSignatures(fake.requests());
+    EXPECT_TRUE(secrets.absentFrom(result.standardError));
+    return result;
   }
 
   json requests(std::string_view method, std::string_view host) const {
@@ -64,11 +78,13 @@ class AttemptEndToEnd : public ::testing::Test {
   testing::FakeCloud fake;
   testing::TempDir dir;
   json scenario;
+  testing::Secrets secrets;
 };
 
 constexpr std::string_view kTwoDomains = "OCI_AVAILABILITY_DOMAIN=AD-1,AD-2\n";
 constexpr std::string_view kNtfy =
-    "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example.test\nNTFY_TOPIC=launches\n";
+    "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example.test\nNTFY_TOPIC=launches\n"
+    "NTFY_TOKEN=tk_attemptTokenSecret\n";
 
 TEST_F(AttemptEndToEnd, FirstDomainHasRoom) {
   const auto result = run(kTwoDomains);
@@ -174,7 +190,8 @@ TEST_F(AttemptEndToEnd, NotificationFailuresAreLoggedAndChangeNothing) {
 
   scenario.erase("operations");
   result = run(std::string(kTwoDomains) +
-               "NTFY_ENABLED=true\nNTFY_SERVER=http://127.0.0.1:9\nNTFY_TOPIC=t\n");
+               "NTFY_ENABLED=true\nNTFY_SERVER=http://alice:ntfyPassw0rdSecret@127.0.0.1:9\n"
+               "NTFY_TOPIC=t\nNTFY_TOKEN=tk_attemptTokenSecret\n");
   const Lines lines = result.logLines();
   ASSERT_EQ(lines.size(), 3u) << result.standardError;
   EXPECT_TRUE(

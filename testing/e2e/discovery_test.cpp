@@ -5,6 +5,7 @@
 #include "support/binary_runner.h"
 #include "support/fake_cloud.h"
 #include "support/generated_keys.h"
+#include "support/secrets.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
 
@@ -26,17 +27,22 @@ class DiscoveryTest : public ::testing::Test {
               "OCI_SHAPE=VM.Standard.A1.Flex\n");
     const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
     scenario["keys"][std::string(kKeyId)] = testing::publicKeyPem(key);
+    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
   }
 
+  // One run; whatever it logged holds neither the key nor a signature the fake received.
   testing::BinaryRun run() {
     fake.loadScenario(scenario);
-    return testing::runBinary({.arguments = {},
-                               .environment = {{"HOME", dir.path()},
-                                               {"https_proxy", fake.proxyUrl()},
-                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-                               .folder = dir.path(),
-                               .limit = std::chrono::seconds(60),
-                               .speedUp = 20});
+    auto result = testing::runBinary({.arguments = {},
+                                      .environment = {{"HOME", dir.path()},
+                                                      {"https_proxy", fake.proxyUrl()},
+                                                      {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
+                                      .folder = dir.path(),
+                                      .limit = std::chrono::seconds(60),
+                                      .speedUp = 20});
+    secrets.addSignatures(fake.requests());
+    EXPECT_TRUE(secrets.absentFrom(result.standardError));
+    return result;
   }
 
   nlohmann::json discoveryRequests() const {
@@ -50,6 +56,7 @@ class DiscoveryTest : public ::testing::Test {
   testing::FakeCloud fake;
   testing::TempDir dir;
   nlohmann::json scenario;
+  testing::Secrets secrets;
 };
 
 TEST_F(DiscoveryTest, ServerErrorsAreSentEightTimesThenEndTheAttempt) {

@@ -6,6 +6,7 @@
 
 #include "support/binary_runner.h"
 #include "support/fake_cloud.h"
+#include "support/secrets.h"
 #include "support/temp_dir.h"
 
 namespace oci {
@@ -35,21 +36,30 @@ class InstancePrincipalEndToEnd : public ::testing::Test {
     scenario["instance_principal"] = {{"tenancy", kTenancy}, {"region", "iad"}};
   }
 
+  // One run; whatever it logged holds no signature and no security token the fake received,
+  // and no delegation token.
   testing::BinaryRun run(std::vector<std::string> arguments = {}) {
     dir.write(".env", std::string(kSettings));
     fake.loadScenario(scenario);
-    return testing::runBinary({.arguments = std::move(arguments),
-                               .environment = {{"HOME", dir.path()},
-                                               {"https_proxy", fake.proxyUrl()},
-                                               {"http_proxy", fake.proxyUrl()},
-                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()},
-                                               // The user's own ~/.oci/config, when there is
-                                               // one, would win: the home folder comes from the
-                                               // user database.
-                                               {"OCI_CONFIG_FILE", dir / ".oci/config"}},
-                               .folder = dir.path(),
-                               .limit = std::chrono::seconds(60),
-                               .speedUp = 20});
+    auto result = testing::runBinary({.arguments = std::move(arguments),
+                                      .environment = {{"HOME", dir.path()},
+                                                      {"https_proxy", fake.proxyUrl()},
+                                                      {"http_proxy", fake.proxyUrl()},
+                                                      {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()},
+                                                      // The user's own ~/.oci/config, when there is
+                                                      // one, would win: the home folder comes from
+                                                      // the user database.
+                                                      {"OCI_CONFIG_FILE", dir / ".oci/config"}},
+                                      .folder = dir.path(),
+                                      .limit = std::chrono::seconds(60),
+                                      .speedUp = 20});
+    secrets.addSignatures(fake.requests());
+    if (const auto principal = scenario.find("instance_principal");
+        principal != scenario.end() && principal->contains("obo_token")) {
+      secrets.add("delegation token", (*principal)["obo_token"]);
+    }
+    EXPECT_TRUE(secrets.absentFrom(result.standardError)) << result.standardError;
+    return result;
   }
 
   json requestsOf(std::string_view operation) const {
@@ -72,6 +82,7 @@ class InstancePrincipalEndToEnd : public ::testing::Test {
   testing::FakeCloud fake;
   testing::TempDir dir;
   json scenario;
+  testing::Secrets secrets;
 };
 
 TEST_F(InstancePrincipalEndToEnd, LaunchesInTheInstancesRegionWithoutAnApiKey) {
@@ -171,6 +182,21 @@ TEST_F(InstancePrincipalEndToEnd, NotAnInstanceEndsTheAttemptAtClientBuilding) {
                    "the instance metadata service: 404 Not Found"}))
       << result.standardError;
   EXPECT_EQ(requestsOf("Federation").size(), 0u);
+}
+
+TEST_F(InstancePrincipalEndToEnd, ABrokenFederationAnswerDoesNotShowItsToken) {
+  // A token whose JSON string holds a raw line feed: the parser refuses it while reading it.
+  const std::string token = "eyJhbGciOiJSUzI1NiJ9.eyJzZWNyZXQiOiJ5ZXMifQ.c2lnbmF0dXJlLXNlY3JldA";
+  secrets.add("security token of a broken answer", token);
+  scenario["operations"]["Federation"]["default"] = {{"body", "{\"token\": \"" + token + "\n\"}"}};
+  const auto result = run();
+  const Lines lines = result.logLines();
+  ASSERT_EQ(lines.size(), 2u) << result.standardError;
+  EXPECT_EQ(lines[0], kFallbackLine);
+  EXPECT_TRUE(lines[1].starts_with(
+      "Error creating compute client: can not create client, instance-principal credentials: "
+      "the federation service answered without a usable token: "))
+      << lines[1];
 }
 
 }  // namespace

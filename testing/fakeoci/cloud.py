@@ -61,6 +61,8 @@ class Reply:
         self.body_delay = answer.body_delay if answer else 0.0
         self.drop = answer.drop if answer else False
         self.drop_mid_body = answer.drop_mid_body if answer else False
+        self.reset_mid_body = answer.reset_mid_body if answer else False
+        self.drip = answer.drip if answer else 0.0
 
 
 def hostname(host):

@@ -136,6 +136,13 @@ class ScenarioTest(unittest.TestCase):
             ({"keys": {"k": "not pem"}}, "keys.k: not an RSA public key in PEM"),
             ({"alpn": ["h3"]}, "alpn: must list some of"),
             ({"refuse_connect": 200}, "refuse_connect: must be a status from 300 to 599"),
+            ({"unresolvable": {"ntfy.test": "drop"}},
+             'unresolvable.ntfy.test: must be a status from 300 to 599 or "close"'),
+            ({"untrusted_certificate": 1}, "untrusted_certificate: must be true or false"),
+            ({"operations": {"ntfy": {"default": {"drip": -1}}}},
+             "operations.ntfy.default.drip: must be a number of seconds, 0 or more"),
+            ({"operations": {"ntfy": {"default": {"drip": 1, "reset_mid_body": True}}}},
+             "operations.ntfy.default: drop_mid_body, reset_mid_body and drip exclude each other"),
         ]
         for scenario, message in cases:
             with self.subTest(message):

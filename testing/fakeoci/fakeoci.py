@@ -3,11 +3,12 @@
 instance's metadata service and OCI's federation endpoint, and an ntfy server, for end-to-end
 tests, the demo and the benchmarks.
 
-  fakeoci.py --ca-dir DIR [--port N] [--scenario FILE] [--watch-stdin]
+  fakeoci.py --ca-dir DIR [--port N] [--reuse-ca] [--scenario FILE] [--watch-stdin]
 
 Listens on 127.0.0.1 (port 0, the default, lets the system choose), writes its fresh test CA
 as DIR/ca.pem and DIR/ca.der (and its server certificates beside them), then prints the port
-alone on one line of standard output. A client reaches it only as its proxy (HTTPS_PROXY,
+alone on one line of standard output; with --reuse-ca it keeps the CA a former run left in DIR,
+as a restarted server keeps its certificate. A client reaches it only as its proxy (HTTPS_PROXY,
 https_proxy, http_proxy) and trusts it only through OCI_DEFAULT_CERTS_PATH=DIR/ca.pem.
 --scenario loads a scenario at start; --watch-stdin ends the fake when its standard input
 reaches end of file, so it dies with a parent that holds the other end. SIGTERM and SIGINT end
@@ -45,6 +46,7 @@ def main():
     parser = argparse.ArgumentParser(description="The fake cloud for end-to-end tests.")
     parser.add_argument("--ca-dir", required=True)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--reuse-ca", action="store_true")
     parser.add_argument("--scenario")
     parser.add_argument("--watch-stdin", action="store_true")
     args = parser.parse_args()
@@ -58,7 +60,8 @@ def main():
                 cloud.load(Scenario(json.load(f)))
         except (OSError, ValueError, ScenarioError) as e:
             sys.exit("fakeoci: scenario %s: %s" % (args.scenario, e))
-    proxy = Proxy(cloud, Recorder(), CertificateAuthority(args.ca_dir), threading.Event())
+    proxy = Proxy(cloud, Recorder(), CertificateAuthority(args.ca_dir, args.reuse_ca),
+                  threading.Event(), CertificateAuthority(args.ca_dir, trusted=False))
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

@@ -1,6 +1,8 @@
 """HTTP/1.1 on a blocking socket: reading request heads and bodies, writing scripted replies."""
 
 import http
+import socket
+import struct
 
 MAX_HEAD_BYTES = 64 * 1024
 MAX_BODY_BYTES = 64 * 1024 * 1024
@@ -12,6 +14,18 @@ class Closed(Exception):
 
 class BadRequest(Exception):
     pass
+
+
+# How long a reset waits for the client to read what was sent before it: a reset drops the data
+# the client has not read yet.
+RESET_GRACE_SECONDS = 0.2
+
+
+def reset(sock, stop):
+    """Makes the coming close of `sock` reset the TCP connection (RST) instead of ending it,
+    once the client had a moment to read what came before."""
+    stop.wait(RESET_GRACE_SECONDS)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
 
 
 class SocketReader:
@@ -140,10 +154,18 @@ def write_reply(sock, reply, stop, keep_alive):
         lines.append("Connection: close")
     head = ("\r\n".join(lines) + "\r\n\r\n").encode()
     half = len(reply.body) // 2
-    if reply.drop_mid_body:
+    if reply.drop_mid_body or reply.reset_mid_body:
         sock.sendall(head + reply.body[:half])
+        if reply.reset_mid_body:
+            reset(sock, stop)
         raise Closed()
-    if reply.body_delay:
+    if reply.drip:
+        sock.sendall(head)
+        for i in range(len(reply.body)):
+            if stop.wait(reply.drip):
+                raise Closed()
+            sock.sendall(reply.body[i:i + 1])
+    elif reply.body_delay:
         sock.sendall(head + reply.body[:half])
         stop.wait(reply.body_delay)
         sock.sendall(reply.body[half:])

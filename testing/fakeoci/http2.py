@@ -5,6 +5,8 @@ with a real server (a client that gave up on a stream resets it and reuses the c
 import socket
 import threading
 
+import http1
+
 import h2.config
 import h2.connection
 import h2.events
@@ -34,14 +36,21 @@ class _Connection:
         if data:
             self.sock.sendall(data)
 
-    def close(self):
-        """Ends the connection abruptly, as a server that drops it does."""
+    def close(self, reset=False):
+        """Ends the connection abruptly, as a server that drops it does; with `reset`, as one
+        whose connection was reset (TCP RST, no end of stream)."""
         with self.lock:
             self.closed = True
             self.lock.notify_all()
         try:
-            # The plain socket's shutdown, so the reading thread sees the end of the stream.
-            socket.socket.shutdown(self.sock, socket.SHUT_RDWR)
+            if reset:
+                # Only the reading side is shut here, which sends nothing; the close that
+                # follows when the reading thread ends sends the RST.
+                http1.reset(self.sock, self.stop)
+                socket.socket.shutdown(self.sock, socket.SHUT_RD)
+            else:
+                # The plain socket's shutdown, so the reading thread sees the end of the stream.
+                socket.socket.shutdown(self.sock, socket.SHUT_RDWR)
         except OSError:
             pass
 
@@ -63,7 +72,10 @@ class _Connection:
         except (OSError, h2.exceptions.ProtocolError):
             pass
         finally:
-            self.close()
+            with self.lock:
+                already = self.closed
+            if not already:
+                self.close()
 
     def _handle(self, events):
         for event in events:
@@ -138,11 +150,15 @@ class _Connection:
         if not reply.body:
             return
         half = len(reply.body) // 2
-        if reply.drop_mid_body or reply.body_delay:
+        if reply.drip:
+            for i in range(len(reply.body)):
+                if self.stop.wait(reply.drip) or not self._send(stream_id, reply.body[i:i + 1]):
+                    return
+        elif reply.drop_mid_body or reply.reset_mid_body or reply.body_delay:
             if not self._send(stream_id, reply.body[:half]):
                 return
-            if reply.drop_mid_body:
-                self.close()
+            if reply.drop_mid_body or reply.reset_mid_body:
+                self.close(reset=reply.reset_mid_body)
                 return
             self.stop.wait(reply.body_delay)
             if not self._send(stream_id, reply.body[half:]):

@@ -4,7 +4,9 @@ described in README.md).
 """
 
 import json
+import socket
 import ssl
+import threading
 import traceback
 import urllib.parse
 
@@ -12,7 +14,7 @@ import http1
 import http2
 from cloud import Request
 from http1 import BadRequest, Closed
-from scenario import Scenario, ScenarioError
+from scenario import UNRESOLVABLE_CLOSE, Scenario, ScenarioError
 
 # A client that opens a tunnel and never says hello should not hold a thread for ever.
 HANDSHAKE_TIMEOUT_SECONDS = 30
@@ -36,15 +38,19 @@ class _Reply:
         self.headers = [("Content-Type", content_type)] if body else []
         self.body = body
         self.delay = self.body_delay = 0
-        self.drop = self.drop_mid_body = False
+        self.drop = self.drop_mid_body = self.reset_mid_body = False
+        self.drip = 0.0
 
 
 class Proxy:
-    def __init__(self, cloud, recorder, authority, stop):
+    def __init__(self, cloud, recorder, authority, stop, untrusted_authority=None):
         self.cloud = cloud
         self.recorder = recorder
         self.authority = authority
+        self.untrusted_authority = untrusted_authority  # for scenarios with untrusted_certificate
         self.stop = stop
+        self._open_lock = threading.Lock()
+        self._open = {}  # the proxied connections still open: id(socket) -> a duplicate of it
 
     def handle(self, sock):
         """Serves one accepted connection until it ends; never raises."""
@@ -55,7 +61,44 @@ class Proxy:
         except Exception:  # a fault of the fake itself: show it, keep serving others
             traceback.print_exc()
         finally:
+            self._forget(sock)
             sock.close()
+
+    def _remember(self, sock):
+        with self._open_lock:
+            if id(sock) not in self._open:
+                # A duplicate, because wrapping the socket in TLS takes the original's descriptor.
+                self._open[id(sock)] = sock.dup()
+
+    def _forget(self, sock):
+        with self._open_lock:
+            duplicate = self._open.pop(id(sock), None)
+        if duplicate is not None:
+            duplicate.close()
+
+    def disconnect(self):
+        """Ends every proxied connection still open, as a restarting proxy or server does."""
+        with self._open_lock:
+            duplicates = list(self._open.values())
+        for duplicate in duplicates:
+            try:
+                duplicate.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        return len(duplicates)
+
+    def _unresolvable(self, sock, host, record):
+        """Answers for a host the proxy cannot resolve, as the scenario says; True if it did."""
+        how = self.cloud.scenario.unresolvable.get(host.lower())
+        if how is None:
+            return False
+        self.recorder.update(record, refused=how)
+        if how != UNRESOLVABLE_CLOSE:
+            body = b"cannot resolve " + host.encode()
+            sock.sendall(b"HTTP/1.1 %d %s\r\nContent-Type: text/plain\r\nContent-Length: %d\r\n"
+                         b"Connection: close\r\n\r\n%s" %
+                         (how, http1.phrase(how).encode(), len(body), body))
+        return True
 
     def _serve(self, sock):
         reader = http1.SocketReader(sock)
@@ -65,6 +108,7 @@ class Proxy:
             if head is None:
                 return
             if head.method == "CONNECT":
+                self._remember(sock)
                 self._tunnel(sock, reader, head)
                 return
             if head.target.startswith("/"):
@@ -77,7 +121,10 @@ class Proxy:
                 except ValueError:
                     raise BadRequest("bad port")
                 if forward is None:
+                    self._remember(sock)
                     forward = self.recorder.connection("forward", url.hostname or host, port)
+                if self._unresolvable(sock, url.hostname or host, forward):
+                    return
                 target = (url.path or "/") + ("?" + url.query if url.query else "")
                 keep = self._exchange(sock, reader, head, forward, False, host, target)
             else:
@@ -89,6 +136,8 @@ class Proxy:
         host, port = _split_authority(head.target)
         scenario = self.cloud.scenario
         record = self.recorder.connection("tunnel", host, port, head.headers)
+        if self._unresolvable(sock, host, record):
+            return
         if scenario.refuse_connect:
             self.recorder.update(record, refused=scenario.refuse_connect)
             sock.sendall(b"HTTP/1.1 %d %s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" %
@@ -99,7 +148,9 @@ class Proxy:
             raise BadRequest("the client spoke before the tunnel was up")
         if scenario.handshake_delay:
             self.stop.wait(scenario.handshake_delay)
-        context = self.authority.server_context(host, scenario.alpn)
+        authority = (self.untrusted_authority if scenario.untrusted_certificate
+                     else self.authority)
+        context = authority.server_context(host, scenario.alpn)
         sock.settimeout(HANDSHAKE_TIMEOUT_SECONDS)
         try:
             tls = context.wrap_socket(sock, server_side=True)
@@ -159,6 +210,8 @@ class Proxy:
             reply = _Reply(200, self.recorder.requests_json())
         elif route == ("GET", "/_fake/connections"):
             reply = _Reply(200, self.recorder.connections_json())
+        elif route == ("POST", "/_fake/disconnect"):
+            reply = _Reply(200, json.dumps({"closed": self.disconnect()}).encode())
         elif route == ("POST", "/_fake/reset"):
             self.cloud.load(Scenario())
             self.recorder.reset()

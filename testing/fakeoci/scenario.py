@@ -29,7 +29,7 @@ class ScenarioError(Exception):
 class Answer:
     def __init__(self, status=200, reason=None, headers=(), body=None, error=None, delay=0.0,
                  body_delay=0.0, drop=False, drop_mid_body=False, huge_body=None,
-                 text_body=False):
+                 text_body=False, drip=0.0, reset_mid_body=False):
         self.status = status
         self.reason = reason
         self.headers = list(headers)  # (name, value or None)
@@ -41,6 +41,8 @@ class Answer:
         self.drop_mid_body = drop_mid_body
         self.huge_body = huge_body
         self.text_body = text_body  # whether `body` was given as a text
+        self.drip = drip  # seconds between the body's bytes, sent one at a time; 0: at once
+        self.reset_mid_body = reset_mid_body
 
 
 def _fail(where, what):
@@ -69,7 +71,7 @@ def _only(obj, allowed, where):
 
 
 _ANSWER_MEMBERS = ("status", "reason", "headers", "code", "message", "body", "huge_body",
-                   "delay", "body_delay", "drop", "drop_mid_body")
+                   "delay", "body_delay", "drop", "drop_mid_body", "reset_mid_body", "drip")
 
 
 def parse_answer(obj, where):
@@ -94,6 +96,8 @@ def parse_answer(obj, where):
     if "code" in obj or "message" in obj:
         error = (_expect(obj.get("code", ""), (str,), where + ".code", "a text"),
                  _expect(obj.get("message", ""), (str,), where + ".message", "a text"))
+    if sum(bool(obj.get(name)) for name in ("drop_mid_body", "reset_mid_body", "drip")) > 1:
+        _fail(where, "drop_mid_body, reset_mid_body and drip exclude each other")
     huge = obj.get("huge_body")
     if huge is not None and (isinstance(huge, bool) or not isinstance(huge, int) or huge < 0):
         _fail(where + ".huge_body", "must be a byte count")
@@ -106,6 +110,9 @@ def parse_answer(obj, where):
         drop=_expect(obj.get("drop", False), (bool,), where + ".drop", "true or false"),
         drop_mid_body=_expect(obj.get("drop_mid_body", False), (bool,),
                               where + ".drop_mid_body", "true or false"),
+        reset_mid_body=_expect(obj.get("reset_mid_body", False), (bool,),
+                               where + ".reset_mid_body", "true or false"),
+        drip=_seconds(obj.get("drip", 0), where + ".drip"),
         huge_body=huge, text_body=isinstance(obj.get("body"), str))
 
 
@@ -164,8 +171,9 @@ class InstancePrincipal:
 
 
 _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
-                     "refuse_connect", "availability_domains", "instances", "operations",
-                     "instance_principal")
+                     "refuse_connect", "unresolvable", "untrusted_certificate",
+                     "availability_domains", "instances", "operations", "instance_principal")
+UNRESOLVABLE_CLOSE = "close"
 
 
 class Scenario:
@@ -193,6 +201,15 @@ class Scenario:
                                    or not 300 <= refuse <= 599):
             _fail("refuse_connect", "must be a status from 300 to 599")
         self.refuse_connect = refuse
+        self.unresolvable = {}
+        for host, how in _expect(obj.get("unresolvable", {}), (dict,), "unresolvable",
+                                 "an object").items():
+            if how != UNRESOLVABLE_CLOSE and (isinstance(how, bool) or not isinstance(how, int)
+                                              or not 300 <= how <= 599):
+                _fail("unresolvable." + host, 'must be a status from 300 to 599 or "close"')
+            self.unresolvable[host.lower()] = how
+        self.untrusted_certificate = _expect(obj.get("untrusted_certificate", False), (bool,),
+                                             "untrusted_certificate", "true or false")
         domains = obj.get("availability_domains")
         if domains is not None:
             _expect(domains, (list,), "availability_domains", "a list")

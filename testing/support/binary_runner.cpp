@@ -1,16 +1,23 @@
 #include "support/binary_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace oci::testing {
+namespace {
 
-std::vector<std::string> BinaryRun::logLines() const {
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+}  // namespace
+
+std::vector<std::string> logLinesOf(const std::string& standardError) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < standardError.size()) {
@@ -26,10 +33,16 @@ std::vector<std::string> BinaryRun::logLines() const {
 }
 
 BinaryRun runBinary(const BinaryOptions& options) {
+  return RunningBinary(options).finish();
+}
+
+RunningBinary::RunningBinary(const BinaryOptions& options)
+    : fakeTime_(options.speedUp > 0), deadline_(steady_clock::now() + options.limit) {
   std::vector<std::string> argv;
   if (options.speedUp > 0) {
     argv = {"/usr/bin/faketime", "-f", "+0 x" + std::to_string(options.speedUp)};
   }
+  argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
   argv.push_back(OCIL_BINARY);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> environment;
@@ -43,9 +56,9 @@ BinaryRun runBinary(const BinaryOptions& options) {
 
   int errPipe[2];
   if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     std::vector<char*> args, env;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -60,36 +73,95 @@ BinaryRun runBinary(const BinaryOptions& options) {
     _exit(127);
   }
   close(errPipe[1]);
-  fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+  errFd_ = errPipe[0];
+  fcntl(errFd_, F_SETFL, O_NONBLOCK);
+}
 
-  BinaryRun run;
-  const auto deadline = std::chrono::steady_clock::now() + options.limit;
-  int status = 0;
-  bool exited = false;
+RunningBinary::~RunningBinary() {
+  if (!exited_) stop();
+  if (errFd_ >= 0) close(errFd_);
+}
+
+pid_t RunningBinary::programPid() const {
+  if (!fakeTime_) return pid_;
+  // The faketime wrapper runs the program as its only child.
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t program = -1;
+  return children >> program ? program : -1;
+}
+
+void RunningBinary::stop() {
+  // The program first: the faketime wrapper does not pass a SIGKILL on.
+  if (const pid_t program = programPid(); program > 0 && program != pid_) kill(program, SIGKILL);
+  kill(pid_, SIGKILL);
+  reap(true);
+  run_.exitStatus = -1;
+}
+
+void RunningBinary::readAvailable() {
   char buffer[4096];
-  while (!exited) {
-    ssize_t n;
-    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) {
-      run.standardError.append(buffer, static_cast<size_t>(n));
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-    } else if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      exited = true;
-      status = -1;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
   ssize_t n;
-  while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0) {
-    run.standardError.append(buffer, static_cast<size_t>(n));
+  while ((n = read(errFd_, buffer, sizeof buffer)) > 0) {
+    run_.standardError.append(buffer, static_cast<size_t>(n));
   }
-  close(errPipe[0]);
-  run.exitStatus = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+}
+
+bool RunningBinary::reap(bool block) {
+  int status = 0;
+  if (waitpid(pid_, &status, block ? 0 : WNOHANG) != pid_) return false;
+  exited_ = true;
+  run_.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+bool RunningBinary::waitFor(const std::function<bool(const std::string&)>& done,
+                            milliseconds limit) {
+  const auto deadline = steady_clock::now() + limit;
+  for (;;) {
+    readAvailable();
+    if (done(run_.standardError)) return true;
+    if (exited_ || reap(false)) {
+      readAvailable();
+      return done(run_.standardError);
+    }
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left <= milliseconds::zero()) return false;
+    // Wakes as soon as the binary writes, so that a test acts right after a line.
+    pollfd wait{errFd_, POLLIN, 0};
+    poll(&wait, 1, static_cast<int>(std::min<milliseconds::rep>(left.count(), 20)));
+  }
+}
+
+long RunningBinary::residentKib() const {
+  if (exited_) return -1;
+  const pid_t program = programPid();
+  if (program <= 0) return -1;
+  std::ifstream status("/proc/" + std::to_string(program) + "/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmRSS:") {
+      long kib = -1;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+BinaryRun RunningBinary::finish() {
+  while (!exited_) {
+    readAvailable();
+    if (reap(false)) break;
+    if (steady_clock::now() > deadline_) {
+      stop();
+      break;
+    }
+    pollfd wait{errFd_, POLLIN, 0};
+    poll(&wait, 1, 20);
+  }
+  readAvailable();
+  return run_;
 }
 
 }  // namespace oci::testing

@@ -2,18 +2,23 @@
 // environment of the test's (nothing inherited), its standard error captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace oci::testing {
 
+// The log's lines without their date and time.
+std::vector<std::string> logLinesOf(const std::string& standardError);
+
 struct BinaryRun {
   int exitStatus = -1;  // -1 when it had to be killed
   std::string standardError;
-  // The log's lines without their date and time.
-  std::vector<std::string> logLines() const;
+  std::vector<std::string> logLines() const { return logLinesOf(standardError); }
 };
 
 struct BinaryOptions {
@@ -24,9 +29,45 @@ struct BinaryOptions {
   // Runs the binary under libfaketime at this many times real speed (0: real time), so that
   // retry waits and pauses pass quickly while the program sees them in full.
   int speedUp = 0;
+  // Runs the binary under this command (valgrind and its options, say), inside libfaketime.
+  std::vector<std::string> wrapper = {};
 };
 
 // The path comes from the build (OCIL_BINARY).
 BinaryRun runBinary(const BinaryOptions& options);
+
+// The binary running in the background, for tests that act while it runs (between the
+// attempts of the periodic mode). Killed and reaped at the end if still running.
+class RunningBinary {
+ public:
+  explicit RunningBinary(const BinaryOptions& options);
+  ~RunningBinary();
+  RunningBinary(const RunningBinary&) = delete;
+  RunningBinary& operator=(const RunningBinary&) = delete;
+
+  // Reads what the binary writes until `done` holds for its standard error so far, it ends, or
+  // `limit` passes; whether `done` held.
+  bool waitFor(const std::function<bool(const std::string&)>& done,
+               std::chrono::milliseconds limit);
+  const std::string& standardError() const { return run_.standardError; }
+  // The resident memory of the program itself (VmRSS, in KiB; under libfaketime its child),
+  // -1 when it is gone.
+  long residentKib() const;
+  // Waits for the end until the options' limit from the start, then kills it.
+  BinaryRun finish();
+
+ private:
+  void readAvailable();
+  bool reap(bool block);
+  pid_t programPid() const;
+  void stop();
+
+  pid_t pid_ = -1;
+  int errFd_ = -1;
+  bool fakeTime_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  BinaryRun run_;
+  bool exited_ = false;
+};
 
 }  // namespace oci::testing

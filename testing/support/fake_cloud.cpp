@@ -64,6 +64,10 @@ constexpr const char* kClearedVariables[] = {"NO_PROXY", "no_proxy", "ALL_PROXY"
 }  // namespace
 
 FakeCloud::FakeCloud() {
+  start(0, false);
+}
+
+void FakeCloud::start(int port, bool reuseCa) {
   int input[2];
   int output[2];
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) broken("no pipes");
@@ -74,14 +78,14 @@ FakeCloud::FakeCloud() {
   std::string python = OCIL_PYTHON;
   std::string script = OCIL_FAKEOCI_SCRIPT;
   // Isolated from PYTHON* variables and user packages; no bytecode left in the source tree.
-  std::string isolated = "-I";
-  std::string noBytecode = "-B";
-  std::string caFlag = "--ca-dir";
-  std::string folder = folder_.path();
-  std::string watch = "--watch-stdin";
-  char* argv[] = {python.data(), isolated.data(), noBytecode.data(), script.data(),
-                  caFlag.data(), folder.data(),   watch.data(),      nullptr};
-  const int spawned = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ);
+  std::vector<std::string> arguments = {python,          "-I",       "-B",
+                                        script,          "--ca-dir", folder_.path(),
+                                        "--watch-stdin", "--port",   std::to_string(port)};
+  if (reuseCa) arguments.push_back("--reuse-ca");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(input[0]);
   close(output[1]);
@@ -99,6 +103,11 @@ FakeCloud::FakeCloud() {
     stop();
     throw;
   }
+}
+
+void FakeCloud::restart() {
+  stop();
+  start(port_, true);
 }
 
 FakeCloud::~FakeCloud() {
@@ -170,6 +179,10 @@ nlohmann::json FakeCloud::connections() const {
 
 void FakeCloud::reset() {
   control("POST", "/_fake/reset", "");
+}
+
+int FakeCloud::disconnect() {
+  return control("POST", "/_fake/disconnect", "")["closed"].get<int>();
 }
 
 ScopedProxy::ScopedProxy(const std::string& proxyUrl) {

@@ -44,8 +44,15 @@ class FakeCloud {
   nlohmann::json connections() const;
   // Back to the empty scenario; records cleared.
   void reset();
+  // Ends every proxied connection still open, as a restarting server does: whatever the client
+  // pooled is dead from then on. How many there were.
+  int disconnect();
+  // Stops the fake and starts it again on the same port with the same CA, as a server restarts:
+  // the connections die, the scenario and the records start empty.
+  void restart();
 
  private:
+  void start(int port, bool reuseCa);
   void stop();
   nlohmann::json control(const char* method, const std::string& path,
                          const std::string& body) const;
