@@ -27,6 +27,10 @@ constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr"
 // The zones an RFC 1123 or RFC 850 date may name; both are UTC.
 constexpr std::array<std::string_view, 2> kUtcZoneNames = {"GMT", "UTC"};
 constexpr std::string_view kUtc = "UTC";
+// The years whose every instant, moved by any zone offset, a system_clock time point (signed
+// 64-bit nanoseconds since 1970) holds: it reaches from September 1677 to April 2262.
+constexpr int kFirstYear = 1678;
+constexpr int kLastYear = 2261;
 
 // The fields of a date as written, before they are checked.
 struct Fields {
@@ -154,6 +158,7 @@ std::optional<ZonedTime> build(const Fields& f, seconds offset, std::string zone
                                          std::chrono::month(static_cast<unsigned>(f.month)),
                                          std::chrono::day(static_cast<unsigned>(f.day))};
   if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 59) return std::nullopt;
+  if (f.year < kFirstYear || f.year > kLastYear) return std::nullopt;
   const auto wall = std::chrono::sys_days(date) + hours(f.hour) + minutes(f.minute) +
                     seconds(f.second) + nanoseconds(f.nanos);
   return ZonedTime{std::chrono::time_point_cast<system_clock::duration>(wall - offset), offset,

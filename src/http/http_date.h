@@ -13,7 +13,8 @@
 //
 // The zone of the RFC 1123 and RFC 850 forms must be "GMT" or "UTC": an abbreviation of any
 // other zone does not say its offset, and a wrong time would be worse than none. A seconds
-// field of 60 and impossible dates (30 February) are refused.
+// field of 60 and impossible dates (30 February) are refused, and so are years before 1678 and
+// after 2261, which a time point of the system clock cannot hold.
 //
 // The zone is kept for display: "GMT" and "UTC" by name, "Z" and asctime as UTC, and a numeric
 // offset without a name by the offset itself, so that timestamps read
