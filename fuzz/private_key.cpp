@@ -26,7 +26,10 @@ void read(std::string_view pem, std::optional<std::string_view> passphrase) {
     return;
   }
   check(!key.error().message().empty(), "an error says why");
-  check(key.error().message().find(kPassphrase) == std::string::npos,
+  // The file's own text may be repeated (a DEK-Info cipher name), so only a file that does not
+  // hold the pass phrase shows whether it leaks.
+  check(pem.find(kPassphrase) != std::string_view::npos ||
+            key.error().message().find(kPassphrase) == std::string::npos,
         "no error repeats the pass phrase");
 }
 
