@@ -13,13 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parts = splitHttpsUrl(url);
   (void)serviceAuthority(url);
   if (!parts) {
+    // Past the scheme, the first thing judged is whether the host has user information before
+    // it; the reason then is a fixed text that repeats nothing of it.
+    const std::string& message = parts.error().message();
     const size_t start = url.find("://");
     const std::string_view rest = start == url.npos ? "" : url.substr(start + 3);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    const size_t at = authority.rfind('@');
-    if (at != std::string_view::npos && at >= 4 &&
-        !parts.error().message().starts_with("scheme ")) {
-      fuzz::check(parts.error().message().find(authority.substr(0, at)) == std::string::npos,
+    const bool userInfo = rest.substr(0, rest.find_first_of("/?#")).find('@') != url.npos;
+    if (userInfo && !message.starts_with("scheme ") && !message.starts_with("missing the scheme")) {
+      fuzz::check(message == "user information is not allowed before the host name",
                   "user information never reaches an error");
     }
     return 0;
