@@ -15,8 +15,11 @@ std::optional<system_clock::time_point> secondsMember(const nlohmann::json& payl
   const auto it = payload.find(name);
   if (it == payload.end() || !it->is_number()) return std::nullopt;
   const double seconds = it->get<double>();
-  // Beyond year 9999 something is wrong, and the conversion below would overflow.
-  if (!(seconds >= 0 && seconds < 253402300800.0)) return std::nullopt;
+  // Past April 2262 a time point (signed 64-bit nanoseconds) overflows; a token that claims to
+  // live that long is broken.
+  constexpr double kLastSecond = static_cast<double>(
+      std::chrono::floor<std::chrono::seconds>(system_clock::duration::max()).count());
+  if (!(seconds >= 0 && seconds <= kLastSecond)) return std::nullopt;
   return system_clock::time_point(std::chrono::seconds(static_cast<int64_t>(seconds)));
 }
 

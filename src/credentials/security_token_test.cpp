@@ -30,6 +30,11 @@ TEST(SecurityTokenTest, ReadsTheExpiryOfTheToken) {
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->text, text);
   EXPECT_EQ(read->expires.time_since_epoch(), std::chrono::seconds(1700001200));
+
+  // The last second the system clock holds (April 2262) still reads.
+  const auto last = readSecurityToken(token(R"({"exp":9223372036})"));
+  ASSERT_TRUE(last) << last.error().message();
+  EXPECT_EQ(last->expires.time_since_epoch(), std::chrono::seconds(9223372036));
 }
 
 TEST(SecurityTokenTest, RefusesWhatIsNotATokenWithAnExpiry) {
@@ -47,6 +52,8 @@ TEST(SecurityTokenTest, RefusesWhatIsNotATokenWithAnExpiry) {
       {token(R"({"exp":"1700001200"})"), kTokenNoExpiry},
       {token(R"({"exp":-5})"), kTokenNoExpiry},
       {token(R"({"exp":1e300})"), kTokenNoExpiry},
+      {token(R"({"exp":9223372037})"), kTokenNoExpiry},    // past the clock's last second (2262)
+      {token(R"({"exp":253402300799})"), kTokenNoExpiry},  // the last second of year 9999
   };
   for (const auto& [text, message] : cases) {
     const auto read = readSecurityToken(text);

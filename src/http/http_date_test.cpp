@@ -91,6 +91,11 @@ TEST(ParseHttpDate, ReadsEveryFormAndKeepsItsZoneForDisplay) {
       {"Sat May 4 09:05:00 2024", "Sat, 04 May 2024 09:05:00 GMT", "2024-05-04 09:05:00 +0000 UTC"},
       {"Tue May 14 09:05:00 2024", "Tue, 14 May 2024 09:05:00 GMT",
        "2024-05-14 09:05:00 +0000 UTC"},
+      // the first and the last year the system clock holds whole, at their far ends
+      {"1678-01-01T00:00:00+23:59", "Fri, 31 Dec 1677 00:01:00 GMT",
+       "1678-01-01 00:00:00 +2359 +2359"},
+      {"2261-12-31T23:59:59.999999999-23:59", "Wed, 01 Jan 2262 23:58:59 GMT",
+       "2261-12-31 23:59:59.999999999 -2359 -2359"},
   };
   for (const auto& c : cases) {
     const auto time = parseHttpDate(c.header);
@@ -137,6 +142,8 @@ TEST(ParseHttpDate, RefusesOtherFormsAndImpossibleTimes) {
            "2262-04-11T23:47:17Z",
            "1677-09-21T00:12:43Z",
            "Fri, 31 Dec 9999 23:59:59 GMT",
+           "9999-12-31T23:59:59.123456789123-23:59",
+           "Sat, 01 Jan 2300 00:00:00 GMT",
            "Mon Jan  1 00:00:00 0001",
        }) {
     EXPECT_EQ(parseHttpDate(header), std::nullopt) << header;
