@@ -4,8 +4,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <unordered_set>
-
 namespace oci {
 
 bool isSettable(std::string_view name, std::string_view value) {
@@ -17,15 +15,6 @@ void Environment::addMissing(const std::vector<std::pair<std::string, std::strin
   for (const auto& [name, value] : variables) {
     if (!get(name).has_value()) set(name, value);  // refused: skipped
   }
-}
-
-SystemEnvironment::~SystemEnvironment() {
-  std::unordered_set<const char*> held;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) held.insert(*entry);
-  for (char* entry : entries_) {
-    if (!held.contains(entry)) free(entry);
-  }
-  if (table_ != environ) free(table_);
 }
 
 std::optional<std::string> SystemEnvironment::get(std::string_view name) const {
@@ -52,39 +41,6 @@ std::vector<std::pair<std::string, std::string>> SystemEnvironment::snapshot() c
     }
   }
   return entries;
-}
-
-void SystemEnvironment::addMissing(
-    const std::vector<std::pair<std::string, std::string>>& variables) {
-  std::unordered_set<std::string_view> names;
-  size_t present = 0;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry, ++present) {
-    const std::string_view text(*entry);
-    names.insert(text.substr(0, text.find('=')));
-  }
-  std::vector<char*> added;
-  for (const auto& [name, value] : variables) {
-    if (!isSettable(name, value) || !names.insert(name).second) continue;
-    // malloc, as the environment's own entries: the process may keep it past this object.
-    char* entry = static_cast<char*>(malloc(name.size() + value.size() + 2));
-    if (entry == nullptr) break;
-    memcpy(entry, name.data(), name.size());
-    entry[name.size()] = '=';
-    memcpy(entry + name.size() + 1, value.data(), value.size());
-    entry[name.size() + 1 + value.size()] = '\0';
-    entries_.push_back(entry);
-    added.push_back(entry);
-  }
-  if (added.empty()) return;
-
-  auto** table = static_cast<char**>(malloc((present + added.size() + 1) * sizeof(char*)));
-  if (table == nullptr) return;
-  if (present > 0) memcpy(table, environ, present * sizeof(char*));
-  memcpy(table + present, added.data(), added.size() * sizeof(char*));
-  table[present + added.size()] = nullptr;
-  environ = table;
-  free(table_);
-  table_ = table;
 }
 
 }  // namespace oci

@@ -36,30 +36,15 @@ bool isSettable(std::string_view name, std::string_view value);
 
 // The process environment (`environ`), as getenv and every library read it.
 //
-// addMissing takes time linear in the sizes of the environment and the list. setenv looks
-// through the whole environment for every name it sets, which made a .env of 40000 lines take
-// seconds. Instead, addMissing makes one table of the entries present and the new
-// "NAME=value" entries and points `environ` at it; a later setenv or unsetenv works on that
-// table as on its own. The previous table made here is freed then, as setenv frees the tables
-// it replaces. While this object lives it keeps every entry it made, since a pointer getenv
-// handed out may outlive an entry's removal, as setenv keeps its own. When it ends, it frees the
-// entries and the table the environment no longer holds; the others stay for the life of the
-// process.
+// addMissing sets one variable after another with setenv, which looks through the whole
+// environment for each name: a .env of tens of thousands of lines takes seconds. A table of our
+// own behind `environ` would be linear, but leaves entries that neither this program nor the C
+// library can free cleanly at exit (valgrind reports them lost), so it waits for a better form.
 class SystemEnvironment final : public Environment {
  public:
-  SystemEnvironment() = default;
-  ~SystemEnvironment() override;
-  SystemEnvironment(const SystemEnvironment&) = delete;
-  SystemEnvironment& operator=(const SystemEnvironment&) = delete;
-
   std::optional<std::string> get(std::string_view name) const override;
   bool set(std::string_view name, std::string_view value) override;
   std::vector<std::pair<std::string, std::string>> snapshot() const override;
-  void addMissing(const std::vector<std::pair<std::string, std::string>>& variables) override;
-
- private:
-  std::vector<char*> entries_;  // "NAME=value" entries made by addMissing
-  char** table_ = nullptr;      // the last table addMissing made, perhaps still `environ`
 };
 
 }  // namespace oci
