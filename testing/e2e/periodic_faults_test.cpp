@@ -10,6 +10,7 @@
 // Times below are the program's seconds, read from its log's timestamps (to the second).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -291,10 +292,16 @@ class PeriodicFaults : public ::testing::Test {
 TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
   start();
   healthy("first healthy attempt");
-  const int tunnels = static_cast<int>(fake.connections().size());
+  // The cloud's connections idle about a minute between attempts, less than the 90 s after
+  // which the transport closes them (the ntfy host's, after two pauses of up to 29 s, may not).
+  const auto cloudTunnels = [this] {
+    const json connections = fake.connections();
+    return std::ranges::count_if(
+        connections, [](const json& c) { return c["host"].get<std::string>() != kNtfyHost; });
+  };
+  const auto tunnels = cloudTunnels();
   healthy("second healthy attempt");
-  ASSERT_EQ(fake.connections().size(), tunnels)
-      << "the second attempt reuses the first one's connections";
+  ASSERT_EQ(cloudTunnels(), tunnels) << "the second attempt reuses the first one's connections";
 
   // Faults of the connection. Each is set up after a healthy attempt that started on its tick,
   // so that at least 30 s of the program's time (1.5 s of real time) remain before the next.
