@@ -20,18 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view location = end == text.npos ? "" : text.substr(end + 1);
   (void)httpOrigin(current.url);
   (void)resolveReference(current.url, location);
-  for (const int status : {301, 302, 303, 307, 308}) {
-    const auto next = redirectedRequest(current, status, location);
-    if (!next) continue;
-    const auto to = httpOrigin(next->url);
-    fuzz::check(to.has_value(), "a redirect goes to an http or https URL");
-    fuzz::check(to->port >= 1 && to->port <= 65535, "a port within range");
-    if (findHeader(next->headers, "Authorization")) {
-      const auto from = httpOrigin(current.url);
-      fuzz::check(from && from->host == to->host, "the token stays with its host");
-      fuzz::check(!(from->scheme == "https" && to->scheme == "http"), "the token stays on https");
-    }
-    if (status <= 303) fuzz::check(next->method == "GET" && !next->body, "a GET follows 301-303");
+  const auto next = redirectedRequest(current, location);
+  if (!next) return 0;
+  const auto to = httpOrigin(next->url);
+  fuzz::check(to.has_value(), "a redirect goes to an http or https URL");
+  fuzz::check(to->port >= 1 && to->port <= 65535, "a port within range");
+  if (findHeader(next->headers, "Authorization")) {
+    const auto from = httpOrigin(current.url);
+    fuzz::check(from && from->host == to->host, "the token stays with its host");
+    fuzz::check(!(from->scheme == "https" && to->scheme == "http"), "the token stays on https");
   }
+  fuzz::check(next->method == "POST" && next->body == current.body,
+              "every redirect repeats the POST with its body");
   return 0;
 }
