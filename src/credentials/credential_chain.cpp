@@ -187,7 +187,7 @@ std::string secondaryConfigFilePath(const Environment& environment, HomeDirector
 
 DefaultCredentialChain::DefaultCredentialChain(const Environment& environment, HomeDirectory& home,
                                                Logger* diagnostics)
-    : environment_(environment), home_(home), diagnostics_(diagnostics) {
+    : environment_(environment), diagnostics_(diagnostics) {
   chain_.push_back(makeConfigFileCredentials(
       [e = &environment, h = &home] { return primaryConfigFilePath(*e, *h); }, environment, home));
   chain_.push_back(makeConfigFileCredentials(

@@ -69,8 +69,7 @@ class DefaultCredentialChain final : public CredentialsProvider {
   Result<T> firstAnswer(Result<T> (CredentialsProvider::*ask)() const, std::string_view failure,
                         std::optional<T> fallback = std::nullopt) const;
 
-  const Environment& environment_;
-  HomeDirectory& home_;
+  const Environment& environment_;  // OCI_REGION, when no source names a region
   Logger* diagnostics_;
   std::vector<std::unique_ptr<CredentialsProvider>> chain_;  // primary, secondary, variables
 };
