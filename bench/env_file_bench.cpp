@@ -4,13 +4,13 @@
 // hold. Both must grow linearly with the number of variables; AddOneByOne shows what adding
 // them with getenv and setenv per variable costs, which grows with the square.
 //
-// Every load starts from the environment the benchmark began with. The entries a load adds stay
-// allocated until the benchmark ends (SystemEnvironment keeps what it made while it lives,
-// base/environment.h), about 3 MB per 100000-variable load.
+// Every load is made by a SystemEnvironment of its own, whose end (not timed) takes the
+// variables out again, as at the end of the program.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/environment.h"
@@ -56,18 +56,16 @@ void ParseEnvironmentFile(benchmark::State& state) {
 void LoadEnvironmentFile(benchmark::State& state) {
   const testing::TempDir dir;
   const std::string path = dir.write(".env", envFileText(state.range(0)));
-  const StartingEnvironment start;
-  SystemEnvironment environment;
   for (auto _ : state) {
-    state.PauseTiming();
-    start.restore();
-    state.ResumeTiming();
-    if (auto loaded = loadEnvironmentFile(path, environment); !loaded) {
+    auto environment = std::make_unique<SystemEnvironment>();
+    if (auto loaded = loadEnvironmentFile(path, *environment); !loaded) {
       state.SkipWithError(loaded.error().message().c_str());
       break;
     }
+    state.PauseTiming();
+    environment.reset();
+    state.ResumeTiming();
   }
-  start.restore();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -3,6 +3,7 @@
 // attempts see. Production: SystemEnvironment; tests: testing/support/fake_environment.h.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,15 +37,36 @@ bool isSettable(std::string_view name, std::string_view value);
 
 // The process environment (`environ`), as getenv and every library read it.
 //
-// addMissing sets one variable after another with setenv, which looks through the whole
-// environment for each name: a .env of tens of thousands of lines takes seconds. A table of our
-// own behind `environ` would be linear, but leaves entries that neither this program nor the C
-// library can free cleanly at exit (valgrind reports them lost), so it waits for a better form.
+// addMissing takes time linear in the sizes of the environment and the list: setenv looks
+// through the whole environment for every name it sets, which made a .env of 40000 lines take
+// seconds. It puts the new "NAME=value" entries in one block of its own and points `environ` at
+// a new table of the entries present and the new ones; setenv and unsetenv work on that table as
+// on their own. The object owns its blocks and its last table while it lives: a pointer getenv
+// handed out stays good until its end, even when the variable was replaced since. At its end it
+// takes its entries out of the environment and hands the table back to the C library, so that
+// nothing the environment then holds is its own (and nothing is lost when the process ends).
+// One lives in `main`; variables added by a .env are gone from the environment after it.
 class SystemEnvironment final : public Environment {
  public:
+  SystemEnvironment() = default;
+  ~SystemEnvironment() override;
+  SystemEnvironment(const SystemEnvironment&) = delete;
+  SystemEnvironment& operator=(const SystemEnvironment&) = delete;
+
   std::optional<std::string> get(std::string_view name) const override;
   bool set(std::string_view name, std::string_view value) override;
   std::vector<std::pair<std::string, std::string>> snapshot() const override;
+  void addMissing(const std::vector<std::pair<std::string, std::string>>& variables) override;
+
+ private:
+  bool owns(const char* entry) const;
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;  // "NAME=value\0NAME=value\0..."
+    size_t size = 0;
+  };
+  std::vector<Block> blocks_;       // one per addMissing that added anything
+  std::unique_ptr<char*[]> table_;  // the last table made here; perhaps still `environ`
 };
 
 }  // namespace oci
