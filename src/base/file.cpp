@@ -59,10 +59,16 @@ class FileDescriptor {
 Result<std::string> readWholeFile(const std::string& path, size_t limit) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe waits for a writer, for ever if none comes: not blocking makes it
+    // open at once, and reading then waits only while a writer holds it open.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(systemError("open", path, errno));
   const FileDescriptor file(fd);
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return fail(systemError("read", path, errno));
+  }
 
   struct stat status;
   if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&

@@ -43,6 +43,7 @@ Error systemError(std::string_view operation, std::string_view path, int errnum)
 // "read <path>: file is larger than <n> MiB" when it holds more than `limit` bytes. A regular
 // file's size is looked at before reading, so a large one fails without being read; anything
 // else (a device such as /dev/zero, a pipe) is read no further than one byte past the limit.
+// A named pipe is opened without waiting for a writer: with none, it reads as empty.
 Result<std::string> readWholeFile(const std::string& path, size_t limit);
 
 }  // namespace oci

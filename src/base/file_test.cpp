@@ -79,5 +79,25 @@ TEST(ReadWholeFile, StopsAtTheLimit) {
   }
 }
 
+// A named pipe nobody writes to would hold the attempt for ever at open; a pipe whose writer
+// has written and gone, as a shell's <(command) leaves it, is read to its end.
+TEST(ReadWholeFile, PipesDoNotWaitForAWriterThatNeverComes) {
+  testing::TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto unwritten = readWholeFile(fifo, kMebibyte);
+  ASSERT_TRUE(unwritten.has_value()) << unwritten.error().message();
+  EXPECT_EQ(*unwritten, "");
+
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "key", 3), 3);
+  close(ends[1]);
+  const auto written = readWholeFile("/proc/self/fd/" + std::to_string(ends[0]), kMebibyte);
+  close(ends[0]);
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_EQ(*written, "key");
+}
+
 }  // namespace
 }  // namespace oci
