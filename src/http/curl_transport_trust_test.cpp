@@ -2,7 +2,10 @@
 // texts may hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/curl_transport_test_util.h"
@@ -49,7 +52,20 @@ TEST_F(CurlTransportTest, UnknownCertificateAuthorityFailsTheHandshake) {
     EXPECT_EQ(response.error().failure(), TransportFailure::kOther) << "trying again cannot help";
   }
   EXPECT_EQ(fake.requests().size(), 0u);
-  for (const auto& connection : fake.connections()) {
+  // The fake notes the failed handshake when the client's alert reaches it, which may be a
+  // moment after the client has given up.
+  const auto noted = [](const nlohmann::json& connections) {
+    return std::ranges::all_of(connections, [](const nlohmann::json& connection) {
+      return !connection["handshake_error"].is_null();
+    });
+  };
+  nlohmann::json connections = fake.connections();
+  for (int wait = 0; wait < 200 && !noted(connections); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    connections = fake.connections();
+  }
+  ASSERT_EQ(connections.size(), 2u);
+  for (const auto& connection : connections) {
     EXPECT_EQ(connection["tls"], false);
     EXPECT_FALSE(connection["handshake_error"].is_null());
   }

@@ -355,10 +355,15 @@ class TokenLifeTest(unittest.TestCase):
 
     def test_tokens_can_live_by_the_requests_clock(self):
         ahead = int(time.time()) + 86400
-        for clock, iat in (("fake", int(time.time())), ("request", ahead)):
+        for clock in ("fake", "request"):
             load(tenancy=TENANCY, token_lifetime=120, token_clock=clock)
+            before = int(time.time())
             payload = jwt_part(Instance().token(when=ahead), 1)
-            self.assertLessEqual(abs(payload["iat"] - iat), 2, clock)
+            after = int(time.time())
+            if clock == "fake":
+                self.assertTrue(before <= payload["iat"] <= after, payload)
+            else:  # the request's Date, however long the request took
+                self.assertEqual(payload["iat"], ahead)
             self.assertEqual(payload["exp"] - payload["iat"], 120)
 
 
