@@ -29,15 +29,27 @@ uint64_t SystemRandom::below(uint64_t bound) {
   return std::uniform_int_distribution<uint64_t>(0, bound - 1)(engine_);
 }
 
-void StderrSink::write(std::string_view text) {
+namespace {
+
+void writeAll(int descriptor, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // nowhere left to report a failing standard error
+      return;  // nowhere left to report a failing output
     }
     text.remove_prefix(static_cast<size_t>(written));
   }
+}
+
+}  // namespace
+
+void StderrSink::write(std::string_view text) {
+  writeAll(STDERR_FILENO, text);
+}
+
+void StdoutSink::write(std::string_view text) {
+  writeAll(STDOUT_FILENO, text);
 }
 
 }  // namespace oci

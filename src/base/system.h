@@ -36,4 +36,10 @@ class StderrSink final : public LogSink {
   void write(std::string_view text) override;
 };
 
+// Standard output (file descriptor 1), the same way: a report's lines, where a program has one.
+class StdoutSink final : public LogSink {
+ public:
+  void write(std::string_view text) override;
+};
+
 }  // namespace oci

@@ -40,6 +40,11 @@ Result<std::vector<std::string>> decodeNames(const std::string& body) {
 
 Result<std::vector<std::string>> ListAvailabilityDomains(ServiceClient& identity,
                                                          const std::string& compartmentId) {
+  return listAvailabilityDomainsKeepingOutcome(identity, compartmentId).names;
+}
+
+DomainListing listAvailabilityDomainsKeepingOutcome(ServiceClient& identity,
+                                                    const std::string& compartmentId) {
   CallDetails details{"GET",
                       "/availabilityDomains",
                       {{"compartmentId", compartmentId}},
@@ -48,13 +53,14 @@ Result<std::vector<std::string>> ListAvailabilityDomains(ServiceClient& identity
                       "ListAvailabilityDomains",
                       std::string(kReference),
                       false};
-  const CallOutcome outcome = identity.call(std::move(details), kDefaultRetrySchedule);
+  CallOutcome outcome = identity.call(std::move(details), kDefaultRetrySchedule);
   if (auto status = outcome.status(); !status) {
-    return fail(Error::wrap(std::string(kFailed), status.error()));
+    auto failed = fail(Error::wrap(std::string(kFailed), status.error()));
+    return {std::move(outcome), failed};
   }
   auto names = decodeNames(outcome.response()->body);
-  if (!names) return fail(Error::wrap(std::string(kFailed), names.error()));
-  return names;
+  if (!names) names = fail(Error::wrap(std::string(kFailed), names.error()));
+  return {std::move(outcome), std::move(names)};
 }
 
 }  // namespace oci

@@ -16,4 +16,13 @@ namespace oci {
 Result<std::vector<std::string>> ListAvailabilityDomains(ServiceClient& identity,
                                                          const std::string& compartmentId);
 
+// The same call with its last attempt's outcome kept beside the names, for a caller that must
+// tell the service's refusal (a 401, say) from other failures.
+struct DomainListing {
+  CallOutcome outcome;
+  Result<std::vector<std::string>> names;  // exactly what ListAvailabilityDomains returns
+};
+DomainListing listAvailabilityDomainsKeepingOutcome(ServiceClient& identity,
+                                                    const std::string& compartmentId);
+
 }  // namespace oci

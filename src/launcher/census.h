@@ -18,4 +18,7 @@ namespace oci {
 // MaxInstances 0 or less stops every attempt, with [] for both lists when nothing counts.
 std::string checkExistingInstances(const Config& cfg, const std::vector<Instance>& instances);
 
+// The instances that count against MaxInstances, by the rule above, in list order.
+std::vector<Instance> countedInstances(const Config& cfg, const std::vector<Instance>& instances);
+
 }  // namespace oci

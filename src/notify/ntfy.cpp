@@ -12,16 +12,16 @@ namespace {
 
 constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 
-HttpRequest ntfyRequest(const Config& cfg, bool success) {
+HttpRequest ntfyRequest(const Config& cfg, std::string message, std::string_view tags) {
   HttpRequest request;
   request.method = "POST";
   request.url = cfg.NTFYServer + "/" + pathSegmentEncode(cfg.NTFYTopic);
-  request.body = ntfyMessage(cfg, success);
+  request.body = std::move(message);
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
   if (!cfg.NTFYToken.empty())
     request.headers.push_back({"Authorization", "Bearer " + cfg.NTFYToken});
-  request.headers.push_back({"Tags", success ? "cloud,oci,success" : "cloud,oci"});
+  request.headers.push_back({"Tags", std::string(tags)});
   if (cfg.NTFYPriority >= 1 && cfg.NTFYPriority <= 5) {
     request.headers.push_back({"Priority", std::to_string(cfg.NTFYPriority)});
   }
@@ -67,16 +67,27 @@ std::string ntfyMessage(const Config& cfg, bool success) {
                                      cfg.Region, cfg.Shape, ocpus, memory});
 }
 
-Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
-                            const Clock& clock, Logger& logger) {
-  if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
-  HttpRequest request = ntfyRequest(cfg, success);
+Status postNtfyMessage(const Config& cfg, std::string message, std::string_view tags,
+                       HttpTransport& transport, const Clock& clock) {
+  HttpRequest request = ntfyRequest(cfg, std::move(message), tags);
   if (const auto origin = httpOrigin(request.url); !origin) {
     return fail(Error::wrap(std::string(kNtfyRequestErrorPrefix), origin.error()));
   }
   const auto answer = exchange(std::move(request), transport, clock);
   if (!answer) return fail(Error::wrap(std::string(kNtfySendErrorPrefix), answer.error()));
   if (answer->statusCode != 200) return fail(format(kNtfyStatusFormat, {answer->statusCode}));
+  return {};
+}
+
+Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
+                            const Clock& clock, Logger& logger) {
+  if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
+  if (auto posted =
+          postNtfyMessage(cfg, ntfyMessage(cfg, success),
+                          success ? kNtfySuccessTags : kNtfyFailureTags, transport, clock);
+      !posted) {
+    return posted;
+  }
   logger.println({kNtfySentText});
   return {};
 }

@@ -45,6 +45,9 @@ inline constexpr std::string_view kNtfyMessageFormat =
 // Both messages say "Running", the failure message as well.
 inline constexpr std::string_view kNtfyStatus = "Running";
 
+inline constexpr std::string_view kNtfySuccessTags = "cloud,oci,success";
+inline constexpr std::string_view kNtfyFailureTags = "cloud,oci";
+
 inline constexpr std::chrono::seconds kNtfyTimeLimit{10};
 inline constexpr int kMaxNtfyRedirects = 10;
 
@@ -77,5 +80,11 @@ std::string ntfyMessage(const Config& cfg, bool success);
 // `clock` bounds the redirects' shared time; nothing else is logged.
 Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
                             const Clock& clock, Logger& logger);
+
+// Posts `message` to the configured server and topic as sendNTFYNotification posts its own
+// (headers, token, priority, redirects, 10 seconds, 200), with `tags` as the Tags header,
+// whatever NTFYEnabled says; the same errors, and nothing logged.
+Status postNtfyMessage(const Config& cfg, std::string message, std::string_view tags,
+                       HttpTransport& transport, const Clock& clock);
 
 }  // namespace oci

@@ -67,6 +67,16 @@ std::string RegionDirectory::host(Service service, std::string_view region) {
   return label + "." + identifier + "." + domain;
 }
 
+std::optional<std::string> RegionDirectory::knownIdentifier(std::string_view region) {
+  return known(asciiLower(identify(region)));
+}
+
+std::vector<std::string_view> RegionDirectory::builtInIdentifiers() {
+  std::vector<std::string_view> identifiers;
+  for (const KnownRegion& r : kRegions) identifiers.push_back(r.identifier);
+  return identifiers;
+}
+
 std::optional<std::string> RegionDirectory::known(std::string_view lowerCase) const {
   if (const KnownRegion* r = builtIn(lowerCase)) return std::string(r->identifier);
   if (const auto key = learntKeys_.find(lowerCase); key != learntKeys_.end()) return key->second;

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/environment.h"
 #include "base/error.h"
@@ -41,6 +42,13 @@ class RegionDirectory {
 
   // The service's host name, without scheme: "iaas.eu-frankfurt-1.oraclecloud.com".
   std::string host(Service service, std::string_view region);
+
+  // The region identifier `region` stands for when this directory knows it (built in, or learnt
+  // from the sources host() reads); nullopt for a value host() would use as given.
+  std::optional<std::string> knownIdentifier(std::string_view region);
+
+  // Every built-in region identifier, in the table's order.
+  static std::vector<std::string_view> builtInIdentifiers();
 
  private:
   struct Learnt {

@@ -1,0 +1,71 @@
+// The read-only Compute operations a setup check makes: the subnet, the image, the shapes the
+// image can be launched on, and the boot volume the settings name. Each is one signed GET on the
+// Compute client under the default schedule (up to 8 attempts) unless the client's schedule
+// (OCI_SDK_DEFAULT_RETRY_ENABLED) says otherwise. None changes anything in the tenancy.
+//
+// A failure keeps what a check branches on: the service's error (status, code, message) when it
+// answered with 400 to 599 — OCI answers 404 NotAuthorizedOrNotFound alike for an object that
+// does not exist and one the user may not see — and otherwise the call's or the decoder's error.
+// Members the answer leaves out (or sends as null) read as empty; a member of the wrong JSON
+// type is a decoding error naming it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cloud/service_client.h"
+#include "oci/api_error.h"
+
+namespace oci {
+
+struct ReadFailure {
+  Error error;                       // one line: the service's code and message, or why no answer
+  std::optional<ApiError> apiError;  // set exactly when the service answered with 400 to 599
+};
+
+template <class T>
+using ReadResult = std::expected<T, ReadFailure>;
+
+struct Subnet {
+  std::string id, compartmentId, vcnId, cidrBlock, lifecycleState;
+  std::string availabilityDomain;  // empty for a regional subnet
+  bool prohibitPublicIpOnVnic = false;
+};
+
+struct Image {
+  std::string id, displayName, operatingSystem, operatingSystemVersion, lifecycleState;
+};
+
+struct ValueRange {
+  double min = 0, max = 0;
+};
+
+// One shape an image can be launched on; the ranges bound a flexible shape's OCPUs and memory
+// (GB) for this image, absent when the image adds no bound of its own.
+struct ShapeCompatibility {
+  std::string shape;
+  std::optional<ValueRange> ocpus;
+  std::optional<ValueRange> memoryInGBs;
+};
+
+struct BootVolume {
+  std::string id, availabilityDomain, compartmentId, lifecycleState;
+  int64_t sizeInGBs = 0;
+};
+
+// GET /20160918/subnets/{subnetId}
+ReadResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId);
+// GET /20160918/images/{imageId}
+ReadResult<Image> GetImage(ServiceClient& compute, const std::string& imageId);
+// GET /20160918/images/{imageId}/shapes, every page (at most kMaxInstancePages of them, as the
+// census allows, "opc-next-page" followed).
+ReadResult<std::vector<ShapeCompatibility>> ListImageShapeCompatibilityEntries(
+    ServiceClient& compute, const std::string& imageId);
+// GET /20160918/bootVolumes/{bootVolumeId}
+ReadResult<BootVolume> GetBootVolume(ServiceClient& compute, const std::string& bootVolumeId);
+
+}  // namespace oci
