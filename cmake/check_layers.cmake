@@ -1,11 +1,11 @@
 # The include rule of docs/architecture.md, checked over every source file: a file under
 # src/<layer>/ may include headers of its own layer and of the layers before it in OCIL_LAYERS,
-# never one after it. main.cpp wires everything and may include any layer.
+# never one after it. main.cpp and check_main.cpp wire everything and may include any layer.
 #
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/check_layers.cmake
 #
 # Prints each offending include as file:line and fails when there is one.
-set(OCIL_LAYERS base http keys settings oci credentials cloud notify launcher cli)
+set(OCIL_LAYERS base http keys settings oci credentials cloud notify launcher check cli)
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}/src"
      "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/src/*.inc")
@@ -14,7 +14,7 @@ foreach(file IN LISTS files)
   string(REGEX MATCH "^[^/]+" own "${file}")
   list(FIND OCIL_LAYERS "${own}" own_rank)
   if(own_rank EQUAL -1)
-    if(NOT file STREQUAL "main.cpp")
+    if(NOT file STREQUAL "main.cpp" AND NOT file STREQUAL "check_main.cpp")
       message(SEND_ERROR "src/${file}: folder ${own} is not a layer; add it to OCIL_LAYERS")
       math(EXPR violations "${violations} + 1")
     endif()

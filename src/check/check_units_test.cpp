@@ -1,0 +1,89 @@
+// The check's own small pieces: its line layout, its command line, the nearest-name suggestion,
+// the region an OCID names, and the clock comparison.
+#include <gtest/gtest.h>
+
+#include "check/cloud_checks.h"
+#include "check/command_line.h"
+#include "check/nearest.h"
+#include "check/network_checks.h"
+#include "check/report.h"
+#include "support/scripted_transport.h"
+
+namespace oci {
+namespace {
+
+TEST(CheckReport, OneLinePerCheckWithAdviceOnlyWhenSomethingIsWrong) {
+  struct Case {
+    Verdict verdict;
+    std::string_view found, advice, line;
+  };
+  const Case cases[] = {
+      {Verdict::kOk, "loaded", "ignored", "ok   settings: loaded"},
+      {Verdict::kWarn, "mode 0644", "chmod 600 key.pem",
+       "warn settings: mode 0644 -> chmod 600 key.pem"},
+      {Verdict::kFail, "refused", "fix it", "FAIL settings: refused -> fix it"},
+      // A server's text can neither break the line nor move the cursor.
+      {Verdict::kFail, "first\nsecond\x1b[2J", "a\tb",
+       "FAIL settings: first second\\x1b[2J -> a b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reportLine(c.verdict, "settings", c.found, c.advice), c.line);
+  }
+}
+
+TEST(CheckCommandLine, HelpNotifyAndEverythingElseRefused) {
+  EXPECT_FALSE(parseCheckCommandLine({"oci-launcher-check"}).exit);
+  EXPECT_TRUE(parseCheckCommandLine({"oci-launcher-check", "--notify"}).notify);
+  for (std::string_view help : {"-h", "--help"}) {
+    const auto parsed = parseCheckCommandLine({"oci-launcher-check", "--notify", help});
+    EXPECT_TRUE(parsed.exit && parsed.exitStatus == 0 && !parsed.toStandardError);
+    EXPECT_TRUE(parsed.text.starts_with("Usage: oci-launcher-check [--notify]\n"));
+  }
+  for (std::string_view wrong : {"-t", "--notify=yes", "check", "-"}) {
+    const auto parsed = parseCheckCommandLine({"oci-launcher-check", wrong});
+    EXPECT_TRUE(parsed.exit && parsed.toStandardError) << wrong;
+    EXPECT_EQ(parsed.exitStatus, kCheckUsageStatus);
+    EXPECT_TRUE(parsed.text.starts_with("oci-launcher-check: unknown argument \"" +
+                                        std::string(wrong) + "\"\nUsage:"));
+  }
+}
+
+TEST(CheckNearest, EditDistanceIgnoresCaseAndPicksTheClosestName) {
+  EXPECT_EQ(editDistance("", "abc"), 3u);
+  EXPECT_EQ(editDistance("kitten", "sitting"), 3u);
+  EXPECT_EQ(editDistance("AD-1", "ad-1"), 0u);
+  EXPECT_EQ(editDistance("FRANKFRUT", "FRANKFURT"), 2u);
+  const std::vector<std::string> domains{"Uocm:EU-FRANKFURT-1-AD-1", "Uocm:EU-FRANKFURT-1-AD-2"};
+  EXPECT_EQ(nearestName("EU-FRANKFURT-1-AD-2", domains), "Uocm:EU-FRANKFURT-1-AD-2");
+  EXPECT_EQ(nearestName("uocm:eu-frankfrut-1-ad-1", domains), "Uocm:EU-FRANKFURT-1-AD-1");
+  EXPECT_EQ(nearestName("x", {}), std::nullopt);
+}
+
+TEST(CheckOcid, TheRegionPartWhenThereIsOne) {
+  struct Case {
+    std::string_view ocid;
+    std::optional<std::string> region;
+  };
+  const Case cases[] = {
+      {"ocid1.subnet.oc1.eu-frankfurt-1.aaaa", "eu-frankfurt-1"},
+      {"ocid1.image.oc1.phx.aaaa", "phx"},
+      {"ocid1.tenancy.oc1..aaaa", std::nullopt},
+      {"ocid1.subnet.oc1", std::nullopt},
+      {"subnet.a.b.c.d", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(regionOfOcid(c.ocid), c.region) << c.ocid;
+}
+
+TEST(CheckClock, OffsetFromTheServicesDateInWholeSeconds) {
+  using namespace std::chrono;
+  // Tue, 14 May 2024 09:05:00 GMT
+  const system_clock::time_point service = sys_days{2024y / May / 14} + 9h + 5min;
+  const auto answer = testing::httpResponse(401, "", {{"Date", "Tue, 14 May 2024 09:05:00 GMT"}});
+  EXPECT_EQ(clockOffset(answer, service + 400ms), seconds(0));
+  EXPECT_EQ(clockOffset(answer, service + 6min), seconds(-360));
+  EXPECT_EQ(clockOffset(answer, service - 90s), seconds(90));
+  EXPECT_EQ(clockOffset(testing::httpResponse(200), service), std::nullopt);
+}
+
+}  // namespace
+}  // namespace oci

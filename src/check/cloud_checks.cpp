@@ -1,0 +1,312 @@
+#include "check/cloud_checks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/ascii.h"
+#include "base/format.h"
+#include "check/nearest.h"
+#include "cloud/compute.h"
+#include "cloud/identity.h"
+#include "cloud/setup_reads.h"
+#include "launcher/census.h"
+#include "notify/ntfy.h"
+
+namespace oci {
+namespace {
+
+constexpr std::string_view kAvailable = "AVAILABLE";
+constexpr std::string_view kFlexSuffix = ".Flex";
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (!text.empty()) text += ", ";
+    text += item;
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::string number(double value) {
+  // The service's bounds and the settings are whole or one-decimal numbers.
+  return value == std::floor(value) ? format("%d", {static_cast<int64_t>(value)})
+                                    : formatOneDecimal(static_cast<float>(value));
+}
+
+// What to do about an object the service did not show: a wrong OCID, another region's, or
+// one the user's policies hide.
+std::string notFoundAdvice(CheckState& state, std::string_view variable, const std::string& ocid) {
+  std::string advice = format("copy the OCID into %s from the console", {variable});
+  if (const auto named = regionOfOcid(ocid)) {
+    RegionDirectory& regions = state.services.regions;
+    const std::string theirs = regions.knownIdentifier(*named).value_or(*named);
+    const std::string ours = regions.knownIdentifier(state.region).value_or(state.region);
+    if (asciiLower(theirs) != asciiLower(ours)) {
+      return format(
+          "its OCID names region %s but the launcher calls %s: use one from %s, or set "
+          "the region to %s",
+          {theirs, ours, ours, theirs});
+    }
+  }
+  return advice + ", in region " + state.region +
+         ", and make sure the user's policies let it read it";
+}
+
+void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
+                       const std::string& ocid, const ReadFailure& failure) {
+  if (failure.apiError && failure.apiError->statusCode == 404) {
+    state.report.fail(topic, format("%s is not found or not visible (%v)", {ocid, failure.error}),
+                      notFoundAdvice(state, variable, ocid));
+    return;
+  }
+  state.report.fail(topic, failure.error.message(),
+                    "try again; if it stays, the line above says what the service refused");
+}
+
+// The causes of a refused signature not ruled out by the checks before, in order of likelihood.
+std::string refusalCauses(const CheckState& state) {
+  const bool settings = state.source == CredentialSource::kSettings;
+  std::vector<std::string> causes;
+  if (!state.fingerprintMatches) {
+    causes.push_back(settings ? "OCI_KEY_FINGERPRINT is not the key's"
+                              : "the fingerprint is not the key's");
+  }
+  causes.push_back(settings ? "OCI_USER_ID is not the user the key belongs to"
+                            : "user is not the user the key belongs to");
+  causes.push_back(settings ? "OCI_TENANCY_ID is not that user's tenancy"
+                            : "tenancy is not that user's tenancy");
+  causes.push_back("the key's public half is not uploaded for that user (Profile > API keys)");
+  if (!state.clockWithinLimit) causes.push_back("the local clock is more than 5 minutes off");
+  std::string text = "likely, in this order: ";
+  for (size_t i = 0; i < causes.size(); ++i) {
+    text += format("%d) %s", {int64_t(i + 1), causes[i]});
+    if (i + 1 < causes.size()) text += "; ";
+  }
+  return text;
+}
+
+// A signed ListAvailabilityDomains: whether the service accepts the signature.
+bool checkAuthentication(CheckState& state) {
+  DomainListing listing =
+      listAvailabilityDomainsKeepingOutcome(*state.identity, state.settings.TenancyID);
+  if (const ApiError* refused = listing.outcome.apiError()) {
+    const std::string found =
+        format("Identity answered %d %s: %s",
+               {int64_t{refused->statusCode}, refused->code, refused->message});
+    if (refused->statusCode == 401) {
+      state.report.fail("authentication", found, refusalCauses(state));
+    } else if (refused->statusCode == 404) {
+      state.report.fail("authentication", found,
+                        "OCI_TENANCY_ID is not found or not visible to the user: copy the "
+                        "tenancy's OCID (Profile > Tenancy)");
+    } else {
+      state.report.fail("authentication", found, "try again later");
+    }
+    return false;
+  }
+  if (!listing.names) {
+    state.report.fail("authentication", listing.names.error().message(), "try again later");
+    return false;
+  }
+  state.listedDomains = std::move(*listing.names);
+  state.report.ok("authentication",
+                  format("the signed ListAvailabilityDomains was accepted (%d domains)",
+                         {int64_t(state.listedDomains.size())}));
+  return true;
+}
+
+void checkDomains(CheckState& state) {
+  const std::vector<std::string>& configured = state.settings.AvailabilityDomains;
+  if (configured.empty()) {
+    state.report.ok("domains", "none set: the launcher walks all, in this order: " +
+                                   joined(state.listedDomains));
+    return;
+  }
+  bool allFound = true;
+  for (const std::string& name : configured) {
+    if (std::ranges::find(state.listedDomains, name) != state.listedDomains.end()) continue;
+    allFound = false;
+    const auto nearest = nearestName(name, state.listedDomains);
+    state.report.fail(
+        "domains",
+        format("%q is not one of the tenancy's domains (%s)", {name, joined(state.listedDomains)}),
+        nearest
+            ? format("set OCI_AVAILABILITY_DOMAIN to the exact name: did you mean %s?", {*nearest})
+            : std::string("leave OCI_AVAILABILITY_DOMAIN empty to walk them all"));
+  }
+  if (allFound) state.report.ok("domains", joined(configured) + " exist");
+}
+
+// The domains the launcher will try: the settings' or, when they name none, all listed.
+const std::vector<std::string>& triedDomains(const CheckState& state) {
+  return state.settings.AvailabilityDomains.empty() ? state.listedDomains
+                                                    : state.settings.AvailabilityDomains;
+}
+
+void checkSubnet(CheckState& state) {
+  const std::string& id = state.settings.SubnetID;
+  auto subnet = GetSubnet(*state.compute, id);
+  if (!subnet) return reportReadFailure(state, "subnet", "OCI_SUBNET_ID", id, subnet.error());
+  if (subnet->lifecycleState != kAvailable) {
+    state.report.fail("subnet", format("%s is %s", {id, subnet->lifecycleState}),
+                      "use an AVAILABLE subnet");
+    return;
+  }
+  const std::string publicIps =
+      subnet->prohibitPublicIpOnVnic ? "forbids public IPs" : "allows public IPs";
+  // Launches ask for no public IP (launch_details.h). A setting that asks for one must be
+  // refused here on a subnet that forbids them: see the note in the report for the lead.
+  if (!subnet->availabilityDomain.empty()) {
+    const auto& tried = triedDomains(state);
+    const bool onlyItsOwn = !tried.empty() && std::ranges::all_of(tried, [&](const std::string& d) {
+      return d == subnet->availabilityDomain;
+    });
+    if (!onlyItsOwn) {
+      state.report.fail("subnet",
+                        format("%s lies in %s only, but the launcher tries %s",
+                               {id, subnet->availabilityDomain, joined(tried)}),
+                        format("set OCI_AVAILABILITY_DOMAIN=%s, or use a regional subnet",
+                               {subnet->availabilityDomain}));
+      return;
+    }
+  }
+  state.report.ok("subnet", format("%s (%s) is %s, %s", {id, subnet->cidrBlock,
+                                                         subnet->availabilityDomain.empty()
+                                                             ? std::string("regional")
+                                                             : "in " + subnet->availabilityDomain,
+                                                         publicIps}));
+}
+
+// A flexible shape's setting against the image's bounds for it.
+bool withinRange(CheckState& state, std::string_view what, std::string_view variable, double value,
+                 const std::optional<ValueRange>& range, std::string_view unit) {
+  if (!range || (value >= range->min && value <= range->max)) return true;
+  state.report.fail("shape",
+                    format("%s=%s is outside %s to %s%s for %s with this image",
+                           {variable, number(value), number(range->min), number(range->max), unit,
+                            state.settings.Shape}),
+                    format("set %s between %s and %s (%s)",
+                           {variable, number(range->min), number(range->max), what}));
+  return false;
+}
+
+void checkImageAndShape(CheckState& state) {
+  const Config& cfg = state.settings;
+  if (!cfg.BootVolumeId.empty()) {
+    state.report.ok("image", "not used: the launcher starts from OCI_BOOT_VOLUME_ID");
+    return;
+  }
+  auto image = GetImage(*state.compute, cfg.ImageID);
+  if (!image) return reportReadFailure(state, "image", "OCI_IMAGE_ID", cfg.ImageID, image.error());
+  const std::string name = image->displayName.empty() ? cfg.ImageID : image->displayName;
+  if (image->lifecycleState != kAvailable) {
+    state.report.fail("image", format("%s is %s", {name, image->lifecycleState}),
+                      "use an AVAILABLE image");
+    return;
+  }
+  state.report.ok(
+      "image", format("%s (%s %s)", {name, image->operatingSystem, image->operatingSystemVersion}));
+  auto shapes = ListImageShapeCompatibilityEntries(*state.compute, cfg.ImageID);
+  if (!shapes)
+    return reportReadFailure(state, "shape", "OCI_IMAGE_ID", cfg.ImageID, shapes.error());
+  const auto entry = std::ranges::find(*shapes, cfg.Shape, &ShapeCompatibility::shape);
+  if (entry == shapes->end()) {
+    std::vector<std::string> names;
+    for (const auto& s : *shapes) names.push_back(s.shape);
+    state.report.fail(
+        "shape",
+        format("%s cannot be launched on %s; it can on: %s", {name, cfg.Shape, joined(names)}),
+        format("choose an image built for %s (Ampere A1 shapes need an aarch64 image, "
+               "x86 shapes an x86_64 one), or one of these shapes",
+               {cfg.Shape}));
+    return;
+  }
+  const bool flexible = entry->ocpus || entry->memoryInGBs || cfg.Shape.ends_with(kFlexSuffix);
+  if (!flexible) {
+    state.report.ok("shape", format("%s suits the image", {cfg.Shape}));
+    return;
+  }
+  const bool ocpusFit = withinRange(state, "OCPUs", "OCI_OCPUS", cfg.OCPUS, entry->ocpus, "");
+  const bool memoryFits =
+      withinRange(state, "memory", "OCI_MEMORY_IN_GBS", cfg.MemoryInGbs, entry->memoryInGBs, " GB");
+  if (ocpusFit && memoryFits) {
+    state.report.ok("shape", format("%s suits the image; %s OCPUs and %s GB are within its bounds",
+                                    {cfg.Shape, number(cfg.OCPUS), number(cfg.MemoryInGbs)}));
+  }
+}
+
+void checkBootVolume(CheckState& state) {
+  const Config& cfg = state.settings;
+  if (cfg.BootVolumeId.empty()) return;
+  auto volume = GetBootVolume(*state.compute, cfg.BootVolumeId);
+  if (!volume) {
+    return reportReadFailure(state, "boot volume", "OCI_BOOT_VOLUME_ID", cfg.BootVolumeId,
+                             volume.error());
+  }
+  if (volume->lifecycleState != kAvailable) {
+    state.report.fail("boot volume", format("%s is %s", {cfg.BootVolumeId, volume->lifecycleState}),
+                      "use an AVAILABLE boot volume that no instance uses");
+    return;
+  }
+  const auto& tried = triedDomains(state);
+  const bool onlyItsOwn = std::ranges::all_of(
+      tried, [&](const std::string& d) { return d == volume->availabilityDomain; });
+  if (!onlyItsOwn) {
+    state.report.fail("boot volume",
+                      format("%s lies in %s, but the launcher tries %s",
+                             {cfg.BootVolumeId, volume->availabilityDomain, joined(tried)}),
+                      format("set OCI_AVAILABILITY_DOMAIN=%s", {volume->availabilityDomain}));
+    return;
+  }
+  state.report.ok("boot volume",
+                  format("%s (%d GB) is AVAILABLE in %s",
+                         {cfg.BootVolumeId, volume->sizeInGBs, volume->availabilityDomain}));
+}
+
+void checkCensus(CheckState& state) {
+  const Config& cfg = state.settings;
+  const auto instances = ListInstances(*state.compute, cfg.TenancyID);
+  if (!instances) {
+    state.report.fail("census", instances.error().message(), "try again later");
+    return;
+  }
+  std::vector<std::string> counted;
+  for (const Instance& i : countedInstances(cfg, *instances)) {
+    counted.push_back(format("%s (%s)", {i.displayName, i.lifecycleState}));
+  }
+  const std::string found = format("%d instance(s) of %s count against OCI_MAX_INSTANCES=%d%s",
+                                   {int64_t(counted.size()), cfg.Shape, cfg.MaxInstances,
+                                    counted.empty() ? std::string() : ": " + joined(counted)});
+  if (checkExistingInstances(cfg, *instances).empty()) {
+    state.report.ok("census", found + "; the launcher would launch");
+    return;
+  }
+  state.report.fail("census", found + "; the launcher would stop before launching",
+                    "terminate one of them, or raise OCI_MAX_INSTANCES");
+}
+
+}  // namespace
+
+std::optional<std::string> regionOfOcid(std::string_view ocid) {
+  // ocid1.<resource type>.<realm>.<region>.<unique part>
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t dot = ocid.find('.'); parts.size() < 4; dot = ocid.find('.', start)) {
+    if (dot == std::string_view::npos) return std::nullopt;
+    parts.push_back(ocid.substr(start, dot - start));
+    start = dot + 1;
+  }
+  if (!parts[0].starts_with("ocid") || parts[3].empty()) return std::nullopt;
+  return std::string(parts[3]);
+}
+
+void checkCloud(CheckState& state) {
+  if (!checkAuthentication(state)) return;
+  checkDomains(state);
+  checkSubnet(state);
+  checkImageAndShape(state);
+  checkBootVolume(state);
+  checkCensus(state);
+}
+
+}  // namespace oci

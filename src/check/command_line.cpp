@@ -1,0 +1,47 @@
+#include "check/command_line.h"
+
+#include "base/format.h"
+
+namespace oci {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: oci-launcher-check [--notify]\n"
+    "\n"
+    "Checks what oci-launcher will meet when it runs in this folder, before it is left running:\n"
+    "the settings (.env and the environment), the API key and its fingerprint, the region's\n"
+    "hosts, the proxy and the trust anchors, the clock, authentication, the availability\n"
+    "domains, the subnet, the image and the shape, the boot volume, the instances already\n"
+    "counted against OCI_MAX_INSTANCES, and the ntfy server. It only reads: it launches\n"
+    "nothing and changes nothing.\n"
+    "\n"
+    "One line per check: ok, warn or FAIL, what it found, and after \"->\" what to do.\n"
+    "\n"
+    "  --notify    also send one test notification through the configured ntfy server\n"
+    "  -h, --help  show this text\n"
+    "\n"
+    "Exit status: 0 when no check failed, 1 when one did, 2 for a wrong command line.\n";
+constexpr std::string_view kUnknown = "oci-launcher-check: unknown argument %q\n";
+
+}  // namespace
+
+CheckCommandLine parseCheckCommandLine(const std::vector<std::string_view>& args) {
+  CheckCommandLine result;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      return {.exit = true, .exitStatus = 0, .text = std::string(kUsage)};
+    }
+    if (arg == "--notify") {
+      result.notify = true;
+      continue;
+    }
+    return {.exit = true,
+            .exitStatus = kCheckUsageStatus,
+            .toStandardError = true,
+            .text = format(kUnknown, {arg}) + std::string(kUsage)};
+  }
+  return result;
+}
+
+}  // namespace oci

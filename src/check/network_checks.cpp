@@ -1,0 +1,192 @@
+#include "check/network_checks.h"
+
+#include "base/format.h"
+#include "check/nearest.h"
+#include "http/http_date.h"
+#include "http/trust_anchors.h"
+#include "http/user_info.h"
+#include "launcher/prepare_attempt.h"
+
+namespace oci {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// The variables libcurl takes an https:// URL's proxy from, in its order (curl_transport.h).
+constexpr std::string_view kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "ALL_PROXY",
+                                                "all_proxy"};
+constexpr std::string_view kNoProxyVariables[] = {"NO_PROXY", "no_proxy"};
+
+void checkRegion(CheckState& state) {
+  RegionDirectory& regions = state.services.regions;
+  if (auto identifier = regions.knownIdentifier(state.region)) {
+    state.report.ok("region", *identifier == state.region
+                                  ? *identifier
+                                  : format("%s (from %q)", {*identifier, state.region}));
+    return;
+  }
+  std::vector<std::string> known;
+  for (std::string_view id : RegionDirectory::builtInIdentifiers()) known.emplace_back(id);
+  const std::string nearest = nearestName(state.region, known).value_or("");
+  state.report.warn("region",
+                    format("%q is no region this program knows; its hosts are formed from it as "
+                           "given",
+                           {state.region}),
+                    format("check the region (OCI_REGION or the configuration file's region): "
+                           "did you mean %s?",
+                           {nearest}));
+}
+
+void checkProxy(CheckState& state) {
+  const Environment& environment = state.services.environment;
+  std::string bypass;
+  for (std::string_view name : kNoProxyVariables) {
+    if (auto value = environment.get(name); value && !value->empty()) {
+      bypass = format(", except for the hosts %s=%s names", {name, *value});
+      break;
+    }
+  }
+  for (std::string_view name : kProxyVariables) {
+    if (auto value = environment.get(name); value && !value->empty()) {
+      state.report.ok("proxy", format("%s=%s%s", {name, withoutUserInfo(*value), bypass}));
+      return;
+    }
+  }
+  state.report.ok("proxy", "none: the hosts are reached directly");
+}
+
+// False when the transport could not make any TLS connection with the anchors given.
+bool checkTrustAnchors(CheckState& state) {
+  const auto path = state.services.environment.get(kCertsPathVariable);
+  if (!path) {
+    state.report.ok("trust anchors", "the system's certificate store");
+    return true;
+  }
+  auto anchors = readTrustAnchors(*path);
+  if (!anchors) {
+    state.report.fail("trust anchors", anchors.error().message(),
+                      "point OCI_DEFAULT_CERTS_PATH at a PEM or DER certificate file, or unset "
+                      "it to use the system's store");
+    return false;
+  }
+  size_t count = 0;
+  for (size_t at = anchors->find("-----BEGIN"); at != std::string::npos;
+       at = anchors->find("-----BEGIN", at + 1)) {
+    ++count;
+  }
+  state.report.ok("trust anchors",
+                  format("%d certificate(s) from %s=%s, in place of the system's store",
+                         {int64_t(count), kCertsPathVariable, *path}));
+  return true;
+}
+
+std::string reachAdvice(TransportFailure failure) {
+  if (failure == TransportFailure::kOther) {
+    return "check the proxy and the trust anchors above (a proxy that inspects TLS needs its CA "
+           "in OCI_DEFAULT_CERTS_PATH)";
+  }
+  return "check the network, the proxy above and the region";
+}
+
+// An unsigned GET of the host's root. The answer, when one came.
+std::optional<HttpResponse> reach(CheckState& state, std::string_view service,
+                                  const std::string& host) {
+  const auto started = state.services.clock.steadyNow();
+  auto answer = state.services.transport.send(
+      HttpRequest{"GET", "https://" + host + "/", {}, std::nullopt, kReachTimeLimit});
+  const auto took = duration_cast<milliseconds>(state.services.clock.steadyNow() - started);
+  if (!answer) {
+    state.report.fail(
+        service,
+        format("%s: no answer after %d ms: %v", {host, int64_t(took.count()), answer.error()}),
+        reachAdvice(answer.error().failure()));
+    return std::nullopt;
+  }
+  state.report.ok(service,
+                  format("%s answered over trusted TLS in %d ms", {host, int64_t(took.count())}));
+  return std::move(*answer);
+}
+
+std::string describe(seconds offset) {
+  const int64_t total = offset.count() < 0 ? -offset.count() : offset.count();
+  const std::string amount =
+      total >= 60 ? format("%d min %d s", {total / 60, total % 60}) : format("%d s", {total});
+  return format("the local clock is %s %s the service's",
+                {amount, offset.count() > 0 ? "behind" : "ahead of"});
+}
+
+void checkClock(CheckState& state, const HttpResponse& answer) {
+  const auto offset = clockOffset(answer, state.services.clock.wallNow());
+  if (!offset) {
+    state.report.warn("clock", "the service's answer carried no readable Date",
+                      "make sure the clock is synchronised (timedatectl set-ntp true)");
+    return;
+  }
+  const seconds size{offset->count() < 0 ? -offset->count() : offset->count()};
+  if (size > kClockRefused) {
+    state.report.fail("clock",
+                      describe(*offset) + "; OCI refuses signatures more than 5 minutes off",
+                      "set the clock right and keep it synchronised (timedatectl set-ntp true)");
+    return;
+  }
+  state.clockWithinLimit = true;
+  if (size > kClockWarned) {
+    state.report.warn("clock", describe(*offset) + " (OCI refuses more than 5 minutes)",
+                      "keep the clock synchronised (timedatectl set-ntp true)");
+    return;
+  }
+  state.report.ok("clock", size.count() == 0 ? std::string("agrees with the service's Date")
+                                             : format("within %d s of the service's Date",
+                                                      {int64_t(size.count())}));
+}
+
+bool buildClients(CheckState& state) {
+  auto compute = ServiceClient::create(Service::kCompute, *state.credentials, state.services);
+  if (!compute) {
+    state.report.fail("clients", format(kComputeClientFailed, {compute.error()}),
+                      "fix the credentials named above");
+    return false;
+  }
+  auto identity = ServiceClient::create(Service::kIdentity, *state.credentials, state.services);
+  if (!identity) {
+    state.report.fail("clients", format(kIdentityClientFailed, {identity.error()}),
+                      "fix the credentials named above");
+    return false;
+  }
+  state.compute = std::move(*compute);
+  state.identity = std::move(*identity);
+  return true;
+}
+
+}  // namespace
+
+std::optional<seconds> clockOffset(const HttpResponse& answer,
+                                   std::chrono::system_clock::time_point localNow) {
+  const auto date = findHeader(answer.headers, "Date");
+  if (!date) return std::nullopt;
+  const auto parsed = parseHttpDate(*date);
+  if (!parsed) return std::nullopt;
+  // The Date has whole seconds: only whole seconds of difference mean anything.
+  return std::chrono::floor<seconds>(parsed->instant) - std::chrono::floor<seconds>(localNow);
+}
+
+bool checkRegionAndNetwork(CheckState& state) {
+  auto region = state.credentials->region();
+  state.region = region ? *region : std::string();
+  checkRegion(state);
+  const std::string identityHost = state.services.regions.host(Service::kIdentity, state.region);
+  const std::string computeHost = state.services.regions.host(Service::kCompute, state.region);
+  state.report.ok("hosts", format("Identity %s, Compute %s", {identityHost, computeHost}));
+  checkProxy(state);
+  if (!checkTrustAnchors(state)) return false;
+  const auto identityAnswer = reach(state, "Identity", identityHost);
+  const auto computeAnswer = reach(state, "Compute", computeHost);
+  const auto& dated = identityAnswer ? identityAnswer : computeAnswer;
+  if (dated) checkClock(state, *dated);
+  if (!identityAnswer || !computeAnswer) return false;
+  return buildClients(state);
+}
+
+}  // namespace oci

@@ -1,0 +1,28 @@
+// The checks between the credentials and the first signed call: the region and the two hosts
+// the launcher will call, the proxy and the trust anchors the transport uses, whether each host
+// answers over trusted TLS and how long that took, and the local clock against the service's
+// Date. Then the Compute and the Identity client are built as an attempt builds them.
+#pragma once
+
+#include <chrono>
+
+#include "check/check_state.h"
+
+namespace oci {
+
+// An unsigned GET of the host's root: any answer shows the way there and its TLS work.
+inline constexpr std::chrono::seconds kReachTimeLimit{20};
+// OCI refuses a signature whose Date is further than this from its own clock.
+inline constexpr std::chrono::minutes kClockRefused{5};
+inline constexpr std::chrono::minutes kClockWarned{1};
+
+// Writes the lines of the region, hosts, proxy, trust anchors, Identity, Compute and clock
+// checks. True when both hosts answered and both clients were built, so signed calls can go.
+bool checkRegionAndNetwork(CheckState& state);
+
+// How far the service's clock is ahead of the local one (negative: behind), from an answer's
+// Date header read at `localNow`; nullopt without a readable Date.
+std::optional<std::chrono::seconds> clockOffset(const HttpResponse& answer,
+                                                std::chrono::system_clock::time_point localNow);
+
+}  // namespace oci

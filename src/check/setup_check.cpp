@@ -1,0 +1,19 @@
+#include "check/setup_check.h"
+
+#include "check/cloud_checks.h"
+#include "check/credential_checks.h"
+#include "check/network_checks.h"
+#include "check/ntfy_checks.h"
+
+namespace oci {
+
+bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out) {
+  Report report(out);
+  CheckState state{services, report};
+  if (!checkSettings(state)) return false;
+  if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
+  checkNtfy(state, options.sendTestNotification);
+  return !report.anyFailed();
+}
+
+}  // namespace oci
