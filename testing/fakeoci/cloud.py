@@ -4,9 +4,11 @@ answer, scripted or the fake's own realistic one.
 Hosts: identity.* is the Identity service, iaas.* the Compute service (the region is the second
 label), auth.* the federation endpoint, 169.254.169.254 the instance metadata service; any other
 host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvailabilityDomains),
-GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), POST
-/v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a known metadata path
-(Metadata), POST /<topic> on an ntfy host (ntfy).
+GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), the reads
+GET /20160918/subnets/<id> (GetSubnet), /images/<id> (GetImage), /images/<id>/shapes
+(ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), POST /v1/x509 on an
+auth host (Federation), GET /opc/v1/... or /opc/v2/... of a known metadata path (Metadata),
+POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy host.
 """
 
 import collections
@@ -28,6 +30,24 @@ AUTH_CODE = "NotAuthenticated"
 AUTH_MESSAGE = ("The required information to complete authentication was not provided or was "
                 "incorrect.")
 NOT_FOUND_CODE = "NotAuthorizedOrNotFound"
+NOT_FOUND_MESSAGE = "Authorization failed or requested resource not found."
+NTFY_HEALTH_PATH = "/v1/health"
+
+# The read-only Compute operations: (operation, path prefix, path suffix, scenario member).
+READS = (("ListImageShapeCompatibilityEntries", API + "/images/", "/shapes", "image_shapes"),
+         ("GetSubnet", API + "/subnets/", "", "subnets"),
+         ("GetImage", API + "/images/", "", "images"),
+         ("GetBootVolume", API + "/bootVolumes/", "", "boot_volumes"))
+
+
+def read_of(path):
+    """(operation, object id, scenario member) of a read's path, or None."""
+    for operation, prefix, suffix, member in READS:
+        if path.startswith(prefix) and path.endswith(suffix):
+            object_id = path[len(prefix):len(path) - len(suffix)]
+            if object_id and "/" not in object_id:
+                return operation, urllib.parse.unquote(object_id), member
+    return None
 
 
 class Request:
@@ -97,6 +117,9 @@ def operation_of(request):
     elif service == "Compute":
         if request.path == API + "/instances":
             return {"GET": "ListInstances", "POST": "LaunchInstance"}.get(request.method)
+        read = read_of(request.path)
+        if request.method == "GET" and read:
+            return read[0]
     elif service == "Auth":
         if request.method == "POST" and request.path == federation.PATH:
             return "Federation"
@@ -105,6 +128,8 @@ def operation_of(request):
             return "Metadata"
     elif request.method == "POST" and request.path.count("/") == 1 and len(request.path) > 1:
         return "ntfy"
+    elif request.method == "GET" and request.path == NTFY_HEALTH_PATH:
+        return "NtfyHealth"
     return None
 
 
@@ -321,6 +346,11 @@ class Cloud:
             return self._list_instances(scenario, query)
         if operation == "LaunchInstance":
             return self._launch(request)
+        if operation == "NtfyHealth":
+            return _json({"healthy": True}), []
+        read = read_of(request.path)
+        if read:
+            return self._read(scenario, query, *read)
         topic = request.path[1:]
         now = int(time.time())
         return _json({"id": "fake%08d" % self._next(), "time": now, "expires": now + 43200,
@@ -349,6 +379,27 @@ class Cloud:
         if start + limit < len(records):
             extra.append(("opc-next-page", str(start + limit)))
         return _json(page), extra
+
+    @staticmethod
+    def _read(scenario, query, operation, object_id, member):
+        """A read-only Compute operation: the scenario's record for the id, else 404 as OCI
+        answers for an object that does not exist or that the user may not see."""
+        records = getattr(scenario, member)
+        if object_id not in records:
+            raise _Refusal(404, NOT_FOUND_CODE, NOT_FOUND_MESSAGE)
+        record = records[object_id]
+        if operation != "ListImageShapeCompatibilityEntries":
+            return _json(dict({"id": object_id}, **record)), []
+        entries = [dict({"imageId": object_id}, **entry) for entry in record]
+        try:
+            start = int(query.get("page", [""])[0] or 0)
+            limit = int(query.get("limit", [""])[0] or len(entries) or 1)
+        except ValueError:
+            raise _Refusal(400, "InvalidParameter", "limit and page must be numbers")
+        extra = []
+        if start + limit < len(entries):
+            extra.append(("opc-next-page", str(start + limit)))
+        return _json(entries[start:start + limit]), extra
 
     def _launch(self, request):
         try:

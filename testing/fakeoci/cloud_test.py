@@ -110,11 +110,71 @@ class ScriptTest(unittest.TestCase):
             ("ntfy.test:8080", "POST", "/topic", "ntfy"),
             ("ntfy.test", "POST", "/a/b", None),
             ("ntfy.test", "GET", "/topic", None),
+            ("ntfy.test", "GET", "/v1/health", "NtfyHealth"),
+            (COMPUTE, "GET", "/20160918/subnets/ocid1.subnet.oc1..s", "GetSubnet"),
+            (COMPUTE, "GET", "/20160918/images/ocid1.image.oc1..i", "GetImage"),
+            (COMPUTE, "GET", "/20160918/images/ocid1.image.oc1..i/shapes?limit=1",
+             "ListImageShapeCompatibilityEntries"),
+            (COMPUTE, "GET", "/20160918/bootVolumes/ocid1.bootvolume.oc1..b", "GetBootVolume"),
+            (COMPUTE, "POST", "/20160918/subnets/ocid1.subnet.oc1..s", None),
+            (COMPUTE, "GET", "/20160918/subnets/", None),
+            (IDENTITY, "GET", "/20160918/images/ocid1.image.oc1..i", None),
         ]
         cloud = cloud_with({})
         for host, method, path, operation in cases:
             with self.subTest(host=host, method=method, path=path):
                 self.assertEqual(cloud.answer(request(host, method, path, b"{}"))[1], operation)
+
+
+class ReadTest(unittest.TestCase):
+    """The read-only Compute operations a setup check makes, and the ntfy health endpoint."""
+
+    def test_records_by_id_else_not_found(self):
+        cloud = cloud_with({
+            "subnets": {"ocid1.subnet.oc1..s": {"availabilityDomain": None,
+                                                "prohibitPublicIpOnVnic": True}},
+            "images": {"ocid1.image.oc1..i": {"displayName": "Oracle-Linux-9"}},
+            "boot_volumes": {"ocid1.bootvolume.oc1..b": {"lifecycleState": "AVAILABLE"}}})
+        found = [
+            ("/20160918/subnets/ocid1.subnet.oc1..s",
+             {"id": "ocid1.subnet.oc1..s", "availabilityDomain": None,
+              "prohibitPublicIpOnVnic": True}),
+            ("/20160918/images/ocid1.image.oc1..i",
+             {"id": "ocid1.image.oc1..i", "displayName": "Oracle-Linux-9"}),
+            ("/20160918/bootVolumes/ocid1.bootvolume.oc1..b",
+             {"id": "ocid1.bootvolume.oc1..b", "lifecycleState": "AVAILABLE"}),
+        ]
+        for target, record in found:
+            with self.subTest(target):
+                self.assertEqual(answer(cloud, request(COMPUTE, "GET", target))[:2], (200, record))
+        for target in ("/20160918/subnets/ocid1.subnet.oc1..other",
+                       "/20160918/images/ocid1.image.oc1..i/shapes",
+                       "/20160918/bootVolumes/b"):
+            with self.subTest(target):
+                self.assertEqual(answer(cloud, request(COMPUTE, "GET", target))[:2], (404, {
+                    "code": "NotAuthorizedOrNotFound",
+                    "message": "Authorization failed or requested resource not found."}))
+
+    def test_image_shapes_a_page_at_a_time(self):
+        cloud = cloud_with({"image_shapes": {"i": [
+            {"shape": "VM.Standard.A1.Flex", "ocpuConstraints": {"min": 1, "max": 80}},
+            {"shape": "VM.Standard.A2.Flex"}]}})
+        reply, _, _ = cloud.answer(request(COMPUTE, "GET", "/20160918/images/i/shapes?limit=1"))
+        self.assertEqual(json.loads(reply.body), [
+            {"imageId": "i", "shape": "VM.Standard.A1.Flex",
+             "ocpuConstraints": {"min": 1, "max": 80}}])
+        self.assertIn(("opc-next-page", "1"), reply.headers)
+        reply, _, _ = cloud.answer(request(COMPUTE, "GET",
+                                           "/20160918/images/i/shapes?limit=1&page=1"))
+        self.assertEqual([e["shape"] for e in json.loads(reply.body)], ["VM.Standard.A2.Flex"])
+        self.assertNotIn("opc-next-page", [h[0] for h in reply.headers])
+
+    def test_ntfy_health_is_healthy_unless_scripted(self):
+        self.assertEqual(answer(cloud_with({}), request("ntfy.test", "GET", "/v1/health")),
+                         (200, {"healthy": True}, "NtfyHealth"))
+        sick = cloud_with({"operations": {"NtfyHealth": {"default": {"body": {"healthy": False}}}}})
+        self.assertEqual(answer(sick, request("ntfy.test", "GET", "/v1/health"))[1],
+                         {"healthy": False})
 
 
 class ScenarioTest(unittest.TestCase):
@@ -143,6 +203,11 @@ class ScenarioTest(unittest.TestCase):
              "operations.ntfy.default.drip: must be a number of seconds, 0 or more"),
             ({"operations": {"ntfy": {"default": {"drip": 1, "reset_mid_body": True}}}},
              "operations.ntfy.default: drop_mid_body, reset_mid_body and drip exclude each other"),
+            ({"subnets": []}, "subnets: must be an object"),
+            ({"images": {"i": "Oracle-Linux"}}, "images.i: must be an object"),
+            ({"boot_volumes": {"b": None}}, "boot_volumes.b: must be an object"),
+            ({"image_shapes": {"i": {}}}, "image_shapes.i: must be a list"),
+            ({"image_shapes": {"i": [{"ocpus": 1}]}}, "image_shapes.i[0].shape: must be a text"),
         ]
         for scenario, message in cases:
             with self.subTest(message):

@@ -10,7 +10,8 @@ import numbers
 from signature import load_public_key
 
 OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
-              "Federation")
+              "Federation", "GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
+              "GetBootVolume", "NtfyHealth")
 # Operations whose scripts branch on what a request names: the launch's availability domain, the
 # metadata path below /opc/v1/ or /opc/v2/.
 BRANCHES = {"LaunchInstance": "by_domain", "Metadata": "by_path"}
@@ -172,7 +173,8 @@ class InstancePrincipal:
 
 _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
                      "refuse_connect", "unresolvable", "untrusted_certificate",
-                     "availability_domains", "instances", "operations", "instance_principal")
+                     "availability_domains", "instances", "operations", "instance_principal",
+                     "subnets", "images", "image_shapes", "boot_volumes")
 UNRESOLVABLE_CLOSE = "close"
 
 
@@ -219,6 +221,19 @@ class Scenario:
         self.instances = _expect(obj.get("instances", []), (list,), "instances", "a list")
         for i, record in enumerate(self.instances):
             _expect(record, (dict,), "instances[%d]" % i, "an object")
+        for member in ("subnets", "images", "boot_volumes"):
+            records = _expect(obj.get(member, {}), (dict,), member, "an object")
+            for object_id, record in records.items():
+                _expect(record, (dict,), "%s.%s" % (member, object_id), "an object")
+            setattr(self, member, records)
+        self.image_shapes = _expect(obj.get("image_shapes", {}), (dict,), "image_shapes",
+                                    "an object")
+        for object_id, entries in self.image_shapes.items():
+            _expect(entries, (list,), "image_shapes." + object_id, "a list")
+            for i, entry in enumerate(entries):
+                where = "image_shapes.%s[%d]" % (object_id, i)
+                _expect(entry, (dict,), where, "an object")
+                _expect(entry.get("shape"), (str,), where + ".shape", "a text")
         operations = _expect(obj.get("operations", {}), (dict,), "operations", "an object")
         for name in operations:
             if name not in OPERATIONS:
