@@ -32,25 +32,32 @@ std::vector<std::string> logLinesOf(const std::string& standardError) {
   return lines;
 }
 
+std::string checkBinary() {
+  return OCIL_CHECK_BINARY;
+}
+
 BinaryRun runBinary(const BinaryOptions& options) {
   return RunningBinary(options).finish();
 }
 
 RunningBinary::RunningBinary(const BinaryOptions& options)
-    : fakeTime_(options.speedUp > 0), deadline_(steady_clock::now() + options.limit) {
+    : fakeTime_(options.speedUp > 0 || !options.clockOffset.empty()),
+      deadline_(steady_clock::now() + options.limit) {
   std::vector<std::string> argv;
-  if (options.speedUp > 0) {
-    argv = {"/usr/bin/faketime", "-f", "+0 x" + std::to_string(options.speedUp)};
+  if (fakeTime_) {
+    std::string spec = options.clockOffset.empty() ? "+0" : options.clockOffset;
+    if (options.speedUp > 0) spec += " x" + std::to_string(options.speedUp);
+    argv = {"/usr/bin/faketime", "-f", spec};
   }
   argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
-  argv.push_back(OCIL_BINARY);
+  argv.push_back(options.binary.empty() ? std::string(OCIL_BINARY) : options.binary);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> environment;
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
   if (!options.environment.contains("PATH")) environment.push_back("PATH=/usr/bin:/bin");
   // libfaketime is preloaded ahead of a sanitizer build's runtime, which AddressSanitizer
   // refuses unless told that the order is intended.
-  if (options.speedUp > 0 && !options.environment.contains("ASAN_OPTIONS")) {
+  if (fakeTime_ && !options.environment.contains("ASAN_OPTIONS")) {
     environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
 
@@ -66,7 +73,7 @@ RunningBinary::RunningBinary(const BinaryOptions& options)
     env.push_back(nullptr);
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
+    dup2(options.captureStandardOutput ? errPipe[1] : devNull, STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     if (chdir(options.folder.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), env.data());

@@ -1,5 +1,5 @@
-// Runs the real oci-launcher binary as a user would: in a folder of the test's, with an
-// environment of the test's (nothing inherited), its standard error captured.
+// Runs the real oci-launcher binary (or oci-launcher-check) as a user would: in a folder of the
+// test's, with an environment of the test's (nothing inherited), its standard error captured.
 #pragma once
 
 #include <sys/types.h>
@@ -31,9 +31,20 @@ struct BinaryOptions {
   int speedUp = 0;
   // Runs the binary under this command (valgrind and its options, say), inside libfaketime.
   std::vector<std::string> wrapper = {};
+  // The program to run; empty: oci-launcher (OCIL_BINARY from the build).
+  std::string binary = {};
+  // Standard output goes into the same capture as standard error (BinaryRun::standardError
+  // then holds both, in the order written); otherwise it is thrown away.
+  bool captureStandardOutput = false;
+  // Runs the binary under libfaketime with its clock this far off ("+10m", "-90s"), combined
+  // with speedUp when both are set.
+  std::string clockOffset = {};
 };
 
-// The path comes from the build (OCIL_BINARY).
+// oci-launcher-check, from the build (OCIL_CHECK_BINARY).
+std::string checkBinary();
+
+// The path comes from the build (OCIL_BINARY) unless the options name one.
 BinaryRun runBinary(const BinaryOptions& options);
 
 // The binary running in the background, for tests that act while it runs (between the

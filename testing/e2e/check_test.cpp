@@ -1,0 +1,505 @@
+// oci-launcher-check, the real binary, against the fake cloud: a healthy setup passes with one
+// "ok" line per check, and each setup mistake a new user makes is named on its own line with
+// what to do, the exit status telling whether anything failed. Whatever the run, no secret
+// shows in its output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <regex>
+
+#include "keys/fingerprint.h"
+#include "support/binary_runner.h"
+#include "support/fake_cloud.h"
+#include "support/generated_keys.h"
+#include "support/secrets.h"
+#include "support/temp_dir.h"
+#include "support/test_keys.h"
+
+namespace oci {
+namespace {
+
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kTenancy = "ocid1.tenancy.oc1..t";
+constexpr std::string_view kUser = "ocid1.user.oc1..u";
+constexpr std::string_view kSubnet = "ocid1.subnet.oc1.eu-frankfurt-1.s";
+constexpr std::string_view kImage = "ocid1.image.oc1.eu-frankfurt-1.i";
+constexpr std::string_view kVolume = "ocid1.bootvolume.oc1.eu-frankfurt-1.b";
+constexpr std::string_view kDomain1 = "Fake:EU-FRANKFURT-1-AD-1";
+constexpr std::string_view kDomain2 = "Fake:EU-FRANKFURT-1-AD-2";
+constexpr std::string_view kShape = "VM.Standard.A1.Flex";
+constexpr std::string_view kNtfyToken = "tk_checkTokenSecret";
+constexpr std::string_view kProxyPassword = "proxyPassw0rdSecret";
+constexpr std::string_view kNtfyPassword = "ntfyPassw0rdSecret";
+constexpr std::string_view kPassPhrase = "passPhraseSecret";
+
+using Settings = std::map<std::string, std::string>;
+
+class CheckEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
+    fingerprint = apiKeyFingerprint(key).value();
+    publicKey = testing::publicKeyPem(key);
+    chmod(dir.write("key.pem", testing::rsaPkcs1Pem()).c_str(), 0600);
+    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
+    secrets.add("ntfy token", std::string(kNtfyToken));
+    secrets.add("proxy password", std::string(kProxyPassword));
+    secrets.add("ntfy server password", std::string(kNtfyPassword));
+    secrets.add("pass phrase", std::string(kPassPhrase));
+  }
+
+  std::string keyId() const {
+    return std::string(kTenancy) + "/" + std::string(kUser) + "/" + fingerprint;
+  }
+
+  Settings healthySettings() const {
+    return {{"OCI_REGION", "eu-frankfurt-1"},
+            {"OCI_TENANCY_ID", std::string(kTenancy)},
+            {"OCI_USER_ID", std::string(kUser)},
+            {"OCI_KEY_FINGERPRINT", fingerprint},
+            {"OCI_PRIVATE_KEY_FILENAME", "key.pem"},
+            {"OCI_SHAPE", std::string(kShape)},
+            {"OCI_OCPUS", "4"},
+            {"OCI_MEMORY_IN_GBS", "24"},
+            {"OCI_SUBNET_ID", std::string(kSubnet)},
+            {"OCI_IMAGE_ID", std::string(kImage)},
+            {"OCI_AVAILABILITY_DOMAIN", std::string(kDomain1)},
+            {"NTFY_ENABLED", "true"},
+            {"NTFY_SERVER", "https://check:" + std::string(kNtfyPassword) + "@ntfy.example.test"},
+            {"NTFY_TOPIC", "launches"},
+            {"NTFY_TOKEN", std::string(kNtfyToken)}};
+  }
+
+  json healthyScenario() const {
+    json scenario;
+    scenario["keys"][keyId()] = publicKey;
+    scenario["clock_skew"] = 300;
+    scenario["subnets"][std::string(kSubnet)] = {{"cidrBlock", "10.0.0.0/24"},
+                                                 {"lifecycleState", "AVAILABLE"},
+                                                 {"availabilityDomain", nullptr},
+                                                 {"prohibitPublicIpOnVnic", false}};
+    scenario["images"][std::string(kImage)] = {
+        {"displayName", "Canonical-Ubuntu-22.04-aarch64-2024.01.12-0"},
+        {"operatingSystem", "Canonical Ubuntu"},
+        {"operatingSystemVersion", "22.04"},
+        {"lifecycleState", "AVAILABLE"}};
+    scenario["image_shapes"][std::string(kImage)] =
+        json::array({{{"shape", "VM.Standard.A1.Flex"},
+                      {"ocpuConstraints", {{"min", 1}, {"max", 4}}},
+                      {"memoryConstraints", {{"minInGBs", 1}, {"maxInGBs", 24}}}},
+                     {{"shape", "VM.Standard.A2.Flex"}, {"ocpuConstraints", nullptr}}});
+    scenario["boot_volumes"][std::string(kVolume)] = {
+        {"availabilityDomain", kDomain1}, {"lifecycleState", "AVAILABLE"}, {"sizeInGBs", 50}};
+    return scenario;
+  }
+
+  struct Run {
+    int exitStatus;
+    Lines lines;
+  };
+
+  // One run of the check; whatever it wrote holds none of the secrets.
+  Run check(const Settings& settings, const json& scenario, std::vector<std::string> arguments = {},
+            std::string clockOffset = {}) {
+    std::string env;
+    for (const auto& [name, value] : settings) env += name + "=" + value + "\n";
+    dir.write(".env", env);
+    fake.loadScenario(scenario);
+    const std::string proxy =
+        "http://check:" + std::string(kProxyPassword) + "@127.0.0.1:" + std::to_string(fake.port());
+    const auto result =
+        testing::runBinary({.arguments = std::move(arguments),
+                            .environment = {{"HOME", dir.path()},
+                                            // The user database's home folder
+                                            // may hold no configuration file.
+                                            {"OCI_CONFIG_FILE", dir / ".oci/config"},
+                                            {"https_proxy", proxy},
+                                            {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
+                            .folder = dir.path(),
+                            .limit = std::chrono::seconds(60),
+                            .binary = testing::checkBinary(),
+                            .captureStandardOutput = true,
+                            .clockOffset = std::move(clockOffset)});
+    secrets.addSignatures(fake.requests());
+    EXPECT_TRUE(secrets.absentFrom(result.standardError));
+    Lines lines = result.logLines();
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return {result.exitStatus, lines};
+  }
+
+  json requestsTo(std::string_view host) const {
+    json found = json::array();
+    for (const auto& r : fake.requests()) {
+      if (r["host"] == host) found.push_back(r);
+    }
+    return found;
+  }
+
+  testing::FakeCloud fake;
+  testing::TempDir dir;
+  testing::Secrets secrets;
+  std::string fingerprint;
+  std::string publicKey;
+};
+
+// Every line matches its pattern, whole.
+void expectLines(const Lines& lines, const std::vector<std::string>& patterns) {
+  ASSERT_EQ(lines.size(), patterns.size()) << ::testing::PrintToString(lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(patterns[i])))
+        << "line " << i << ": " << lines[i] << "\n  pattern: " << patterns[i];
+  }
+}
+
+std::string escaped(std::string_view text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(std::string(text), special, R"(\$&)");
+}
+
+TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
+  const Run run = check(healthySettings(), healthyScenario(), {"--notify"});
+  EXPECT_EQ(run.exitStatus, 0);
+  expectLines(
+      run.lines,
+      {"ok   settings: loaded from \\.env and the environment",
+       "ok   key file: key\\.pem is readable by its owner only",
+       "ok   credentials: from \\.env: tenancy, user, fingerprint, region and key",
+       "ok   fingerprint: " + escaped(fingerprint) + " is the key's", "ok   region: eu-frankfurt-1",
+       "ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, Compute "
+       "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com",
+       "ok   proxy: https_proxy=http://127\\.0\\.0\\.1:[0-9]+",
+       "ok   trust anchors: 1 certificate\\(s\\) from OCI_DEFAULT_CERTS_PATH=" +
+           escaped(fake.caPemPath()) + ", in place of the system's store",
+       "ok   Identity: identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com answered over trusted "
+       "TLS in [0-9]+ ms",
+       "ok   Compute: iaas\\.eu-frankfurt-1\\.oraclecloud\\.com answered over trusted TLS in "
+       "[0-9]+ ms",
+       "ok   clock: (agrees with the service's Date|within 1 s of the service's Date)",
+       "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)",
+       "ok   domains: Fake:EU-FRANKFURT-1-AD-1 exist",
+       "ok   subnet: " + escaped(kSubnet) +
+           " \\(10\\.0\\.0\\.0/24\\) is regional, allows public IPs",
+       "ok   image: Canonical-Ubuntu-22\\.04-aarch64-2024\\.01\\.12-0 \\(Canonical Ubuntu "
+       "22\\.04\\)",
+       "ok   shape: VM\\.Standard\\.A1\\.Flex suits the image; 4 OCPUs and 24 GB are within its "
+       "bounds",
+       "ok   census: 0 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
+       "OCI_MAX_INSTANCES=1; the launcher would launch",
+       "ok   ntfy: https://ntfy\\.example\\.test is healthy \\(answered in [0-9]+ ms\\)",
+       "ok   test notification: sent to topic launches on https://ntfy\\.example\\.test; it "
+       "should show on your phone now"});
+
+  // Read-only: signed GETs alone went to the cloud, every one with a valid signature.
+  for (const auto& r : fake.requests()) {
+    if (r["signature"]["checked"].get<bool>() && r["path"] != "/") {
+      EXPECT_EQ(r["method"], "GET") << r.dump();
+      EXPECT_TRUE(r["signature"]["valid"].get<bool>()) << r.dump();
+    }
+  }
+  const json ntfy = requestsTo("ntfy.example.test");
+  ASSERT_EQ(ntfy.size(), 2u);
+  EXPECT_EQ(ntfy[0]["target"], "/v1/health");
+  EXPECT_EQ(ntfy[1]["method"], "POST");
+  EXPECT_EQ(ntfy[1]["path"], "/launches");
+  const auto header = [&](const json& request, std::string_view name) {
+    for (const auto& h : request["headers"]) {
+      if (h[0] == name) return h[1].get<std::string>();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(header(ntfy[1], "authorization"), "Bearer " + std::string(kNtfyToken));
+  EXPECT_EQ(header(ntfy[1], "tags"), "cloud,oci,test");
+}
+
+TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> mistake;
+    std::string line;  // a pattern one whole line matches
+    int exitStatus = 1;
+    std::string clockOffset = {};
+    std::vector<std::string> arguments = {};
+  };
+  const std::string fp = escaped(fingerprint);
+  const std::string refusal = "FAIL authentication: Identity answered 401 NotAuthenticated: .* -> ";
+  const Case cases[] = {
+      {"a fingerprint that is not the key's",
+       [](Settings& s, json&) {
+         s["OCI_KEY_FINGERPRINT"] = "12:34:56:78:90:ab:cd:ef:12:34:56:78:90:ab:cd:ef";
+       },
+       "FAIL fingerprint: OCI_KEY_FINGERPRINT is 12:34:56:78:90:ab:cd:ef:12:34:56:78:90:ab:cd:ef, "
+       "but the key's public half has " +
+           fp +
+           " -> if that key is uploaded to the user, set "
+           "OCI_KEY_FINGERPRINT=" +
+           fp + "; .*"},
+      {"the refusal a wrong fingerprint brings names it first",
+       [](Settings& s, json&) {
+         s["OCI_KEY_FINGERPRINT"] = "12:34:56:78:90:ab:cd:ef:12:34:56:78:90:ab:cd:ef";
+       },
+       refusal +
+           "likely, in this order: 1\\) OCI_KEY_FINGERPRINT is not the key's; 2\\) OCI_USER_ID .*"},
+      {"a user OCID copied wrong",
+       [](Settings& s, json&) { s["OCI_USER_ID"] = "ocid1.user.oc1..typo"; },
+       refusal + "likely, in this order: 1\\) OCI_USER_ID is not the user the key belongs to; 2\\) "
+                 "OCI_TENANCY_ID is not that user's tenancy; 3\\) the key's public half is not "
+                 "uploaded for that user \\(Profile > API keys\\)"},
+      {"a tenancy OCID copied wrong",
+       [](Settings& s, json&) { s["OCI_TENANCY_ID"] = "ocid1.tenancy.oc1..typo"; },
+       refusal + "likely, in this order: 1\\) OCI_USER_ID .*; 2\\) OCI_TENANCY_ID is not that "
+                 "user's tenancy; .*"},
+      {"a key never uploaded",
+       [](Settings&, json& c) {
+         c["keys"] = json::object(
+             {{"ocid1.tenancy.oc1..t/ocid1.user.oc1..u/00:00", c["keys"].begin().value()}});
+       },
+       refusal +
+           ".*3\\) the key's public half is not uploaded for that user \\(Profile > API keys\\)"},
+      {"a clock more than five minutes off", [](Settings&, json&) {},
+       "FAIL clock: the local clock is (9 min 5[0-9]|10 min [0-9]) s ahead of the service's; OCI "
+       "refuses signatures more than 5 minutes off -> set the clock right and keep it "
+       "synchronised \\(timedatectl set-ntp true\\)",
+       1, "+10m"},
+      {"the refusal a wrong clock brings names it last", [](Settings&, json&) {},
+       refusal + ".*4\\) the local clock is more than 5 minutes off", 1, "+10m"},
+      {"a clock two minutes off is a warning", [](Settings&, json&) {},
+       "warn clock: the local clock is (1 min 5[0-9]|2 min [0-9]) s behind the service's \\(OCI "
+       "refuses more than 5 minutes\\) -> keep the clock synchronised \\(timedatectl set-ntp "
+       "true\\)",
+       0, "-2m"},
+      {"a region typed wrong",
+       [](Settings& s, json& c) {
+         s["OCI_REGION"] = "eu-frankfrut-1";
+         c["unresolvable"] = {{"identity.eu-frankfrut-1.oci.oraclecloud.com", 502},
+                              {"iaas.eu-frankfrut-1.oraclecloud.com", 502}};
+       },
+       "warn region: \"eu-frankfrut-1\" is no region this program knows; its hosts are formed "
+       "from it as given -> check the region \\(OCI_REGION or the configuration file's region\\): "
+       "did you mean eu-frankfurt-1\\?"},
+      {"a host the proxy cannot reach",
+       [](Settings& s, json& c) {
+         s["OCI_REGION"] = "eu-frankfrut-1";
+         c["unresolvable"] = {{"identity.eu-frankfrut-1.oci.oraclecloud.com", 502},
+                              {"iaas.eu-frankfrut-1.oraclecloud.com", 502}};
+       },
+       "FAIL Identity: identity\\.eu-frankfrut-1\\.oci\\.oraclecloud\\.com: no answer after [0-9]+ "
+       "ms: .* -> .*"},
+      {"a server certificate the trust anchors do not vouch for",
+       [](Settings&, json& c) { c["untrusted_certificate"] = true; },
+       "FAIL Compute: iaas\\.eu-frankfurt-1\\.oraclecloud\\.com: no answer after [0-9]+ ms: .* -> "
+       "check the proxy and the trust anchors above .*"},
+      {"a domain name typed wrong",
+       [](Settings& s, json&) { s["OCI_AVAILABILITY_DOMAIN"] = "Fake:EU-FRANKFRUT-1-AD-1"; },
+       "FAIL domains: \"Fake:EU-FRANKFRUT-1-AD-1\" is not one of the tenancy's domains "
+       "\\(Fake:EU-FRANKFURT-1-AD-1, Fake:EU-FRANKFURT-1-AD-2, Fake:EU-FRANKFURT-1-AD-3\\) -> set "
+       "OCI_AVAILABILITY_DOMAIN to the exact name: did you mean Fake:EU-FRANKFURT-1-AD-1\\?"},
+      {"a subnet from another region",
+       [](Settings& s, json&) { s["OCI_SUBNET_ID"] = "ocid1.subnet.oc1.us-ashburn-1.other"; },
+       "FAIL subnet: ocid1\\.subnet\\.oc1\\.us-ashburn-1\\.other is not found or not visible "
+       "\\(404 "
+       "NotAuthorizedOrNotFound: Authorization failed or requested resource not found\\.\\) -> "
+       "its OCID names region us-ashburn-1 but the launcher calls eu-frankfurt-1: .*"},
+      {"a subnet in another domain than the one tried",
+       [](Settings&, json& c) {
+         c["subnets"][std::string(kSubnet)]["availabilityDomain"] = kDomain2;
+       },
+       "FAIL subnet: " + escaped(kSubnet) +
+           " lies in Fake:EU-FRANKFURT-1-AD-2 only, but the "
+           "launcher tries Fake:EU-FRANKFURT-1-AD-1 -> set "
+           "OCI_AVAILABILITY_DOMAIN=Fake:EU-FRANKFURT-1-AD-2, or use a regional subnet"},
+      {"an image from another compartment the user cannot see",
+       [](Settings& s, json&) { s["OCI_IMAGE_ID"] = "ocid1.image.oc1.eu-frankfurt-1.private"; },
+       "FAIL image: ocid1\\.image\\.oc1\\.eu-frankfurt-1\\.private is not found or not visible "
+       "\\(404 NotAuthorizedOrNotFound: .*\\) -> copy the OCID into OCI_IMAGE_ID from the "
+       "console, in region eu-frankfurt-1, and make sure the user's policies let it read it"},
+      {"an x86 image with an Ampere shape",
+       [](Settings&, json& c) {
+         c["images"][std::string(kImage)]["displayName"] = "Oracle-Linux-9.3-2024.01.26-0";
+         c["image_shapes"][std::string(kImage)] = json::array(
+             {{{"shape", "VM.Standard.E4.Flex"}}, {{"shape", "VM.Standard.E2.1.Micro"}}});
+       },
+       "FAIL shape: Oracle-Linux-9\\.3-2024\\.01\\.26-0 cannot be launched on "
+       "VM\\.Standard\\.A1\\.Flex; "
+       "it can on: VM\\.Standard\\.E4\\.Flex, VM\\.Standard\\.E2\\.1\\.Micro -> choose an image "
+       "built "
+       "for VM\\.Standard\\.A1\\.Flex \\(Ampere A1 shapes need an aarch64 image, .*"},
+      {"more OCPUs than the shape allows", [](Settings& s, json&) { s["OCI_OCPUS"] = "8"; },
+       "FAIL shape: OCI_OCPUS=8 is outside 1 to 4 for VM\\.Standard\\.A1\\.Flex with this image "
+       "-> set OCI_OCPUS between 1 and 4 \\(OCPUs\\)"},
+      {"less memory than the shape allows",
+       [](Settings& s, json&) { s["OCI_MEMORY_IN_GBS"] = "0.5"; },
+       "FAIL shape: OCI_MEMORY_IN_GBS=0\\.5 is outside 1 to 24 GB for VM\\.Standard\\.A1\\.Flex "
+       "with "
+       "this image -> set OCI_MEMORY_IN_GBS between 1 and 24 \\(memory\\)"},
+      {"a boot volume in another domain",
+       [](Settings& s, json& c) {
+         s["OCI_BOOT_VOLUME_ID"] = std::string(kVolume);
+         c["boot_volumes"][std::string(kVolume)]["availabilityDomain"] = kDomain2;
+       },
+       "FAIL boot volume: " + escaped(kVolume) +
+           " lies in Fake:EU-FRANKFURT-1-AD-2, but the "
+           "launcher tries Fake:EU-FRANKFURT-1-AD-1 -> set "
+           "OCI_AVAILABILITY_DOMAIN=Fake:EU-FRANKFURT-1-AD-2"},
+      {"a boot volume still attached",
+       [](Settings& s, json& c) {
+         s["OCI_BOOT_VOLUME_ID"] = std::string(kVolume);
+         c["boot_volumes"][std::string(kVolume)]["lifecycleState"] = "FAULTY";
+       },
+       "FAIL boot volume: " + escaped(kVolume) +
+           " is FAULTY -> use an AVAILABLE boot volume that "
+           "no instance uses"},
+      {"the instance maximum already reached",
+       [](Settings&, json& c) {
+         c["instances"] = json::array(
+             {{{"shape", kShape}, {"lifecycleState", "STOPPED"}, {"displayName", "web"}},
+              {{"shape", kShape}, {"lifecycleState", "TERMINATED"}, {"displayName", "old"}}});
+       },
+       "FAIL census: 1 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
+       "OCI_MAX_INSTANCES=1: web \\(STOPPED\\); the launcher would stop before launching -> "
+       "terminate one of them, or raise OCI_MAX_INSTANCES"},
+      {"an ntfy server that is not one",
+       [](Settings&, json& c) {
+         c["operations"]["NtfyHealth"]["default"] = {{"status", 404}, {"body", "not found"}};
+       },
+       "FAIL ntfy: https://ntfy\\.example\\.test answered 404 Not Found to GET /v1/health, not "
+       "\\{\"healthy\":true\\} -> NTFY_SERVER must be the base URL of an ntfy server, as "
+       "https://ntfy\\.sh"},
+      {"an ntfy topic that refuses the token",
+       [](Settings&, json& c) {
+         c["operations"]["ntfy"]["default"] = {{"status", 403}};
+       },
+       "FAIL test notification: ntfy server returned status 403 -> check NTFY_SERVER, NTFY_TOPIC "
+       "and NTFY_TOKEN .*",
+       1,
+       "",
+       {"--notify"}},
+      {"ntfy enabled without a topic", [](Settings& s, json&) { s["NTFY_TOPIC"] = ""; },
+       "warn ntfy: NTFY_ENABLED is true but NTFY_TOPIC is empty: nothing will be sent -> set "
+       "NTFY_TOPIC to the topic you subscribed to",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    json scenario = healthyScenario();
+    c.mistake(settings, scenario);
+    const Run run = check(settings, scenario, c.arguments, c.clockOffset);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
+    const std::regex wanted(c.line);
+    EXPECT_TRUE(std::ranges::any_of(
+        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+        << "no line matches " << c.line << "\n"
+        << ::testing::PrintToString(run.lines);
+    // Warnings and failures are told on one screen.
+    EXPECT_LE(run.lines.size(), 24u);
+  }
+}
+
+TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::vector<std::string> lines;  // patterns, each matched by one whole line
+    int exitStatus;
+  };
+  const std::string path = escaped(dir.path());
+  // In order: each case arranges the folder the one before it left.
+  const Case cases[] = {
+      {"a key file others may read",
+       [&] { chmod((dir / "key.pem").c_str(), 0644); },
+       {"warn key file: key\\.pem is readable by group or others \\(mode 0644\\) -> chmod 600 "
+        "key\\.pem"},
+       0},
+      {"a key file that is not there",
+       [&] { dir.remove("key.pem"); },
+       {"FAIL key file: open key\\.pem: no such file or directory -> set "
+        "OCI_PRIVATE_KEY_FILENAME to the API key's private PEM file .*"},
+       1},
+      {"an encrypted key and no pass phrase anywhere",
+       [&] {
+         chmod(
+             dir.write("key.pem", testing::rsaLegacyEncryptedPem(std::string(kPassPhrase))).c_str(),
+             0600);
+       },
+       {"warn credentials: the settings' credentials are not usable \\(private key password is "
+        "required for encrypted private keys\\); the launcher falls back to the OCI configuration "
+        "file .* -> the key is encrypted and \\.env has no pass phrase: decrypt it .*",
+        "FAIL key: did not find a proper configuration for private key \\(.*\\) -> key_file \\(and "
+        "pass_phrase\\) in the OCI configuration file .*"},
+       1},
+      {"an encrypted key with a wrong pass phrase in the configuration file",
+       [&] {
+         dir.write(".oci/config",
+                   "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+                   "fingerprint=" +
+                       fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") +
+                       "\npass_phrase=wrong" + std::string(kPassPhrase) + "\n");
+       },
+       {"FAIL key: did not find a proper configuration for private key \\(" + path +
+        "/\\.oci/config: .*private key decryption failed: incorrect pass phrase or corrupt key\\) "
+        "-> .*"},
+       1},
+      {"an encrypted key with its pass phrase in the configuration file",
+       [&] {
+         dir.write(".oci/config",
+                   "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+                   "fingerprint=" +
+                       fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") +
+                       "\npass_phrase=" + std::string(kPassPhrase) + "\n");
+       },
+       {"ok   credentials: from the OCI configuration file",
+        "ok   fingerprint: " + escaped(fingerprint) + " is the key's",
+        "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const Run run = check(healthySettings(), healthyScenario());
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
+    for (const std::string& pattern : c.lines) {
+      const std::regex wanted(pattern);
+      EXPECT_TRUE(std::ranges::any_of(
+          run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+          << "no line matches " << pattern << "\n"
+          << ::testing::PrintToString(run.lines);
+    }
+  }
+}
+
+TEST_F(CheckEndToEnd, SettingsThatDoNotLoadStopEveryOtherCheck) {
+  Settings settings = healthySettings();
+  settings["OCI_OCPUS"] = "four";
+  const Run run = check(settings, healthyScenario());
+  EXPECT_EQ(run.exitStatus, 1);
+  expectLines(run.lines,
+              {"FAIL settings: Error loading config: env: .*\"OCPUS\".* -> create or fix "
+               "\\.env in this folder \\(\\.env\\.example lists every setting\\)"});
+  EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
+  const auto result = testing::runBinary({.arguments = {"--launch"},
+                                          .environment = {},
+                                          .folder = dir.path(),
+                                          .binary = testing::checkBinary(),
+                                          .captureStandardOutput = true});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_TRUE(
+      result.standardError.starts_with("oci-launcher-check: unknown argument \"--launch\"\n"
+                                       "Usage: oci-launcher-check [--notify]\n"))
+      << result.standardError;
+  const auto help = testing::runBinary({.arguments = {"-h"},
+                                        .environment = {},
+                                        .folder = dir.path(),
+                                        .binary = testing::checkBinary(),
+                                        .captureStandardOutput = true});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify]\n"));
+}
+
+}  // namespace
+}  // namespace oci
