@@ -2,6 +2,9 @@
 
   fake_cloud.py load PORT SCENARIO KEY_ID PUBLIC_KEY_PEM
       loads SCENARIO with the demo's key as the one whose signatures verify
+  fake_cloud.py reset PORT
+      forgets the scenario and every record (after the setup check, so the report shows the
+      launcher's own calls)
   fake_cloud.py report PORT
       prints what reached the fake cloud: each cloud call with its answer, then every ntfy
       notification (address, the headers ntfy acts on, the message); exits 1 when there was
@@ -76,6 +79,9 @@ def report(port):
 def main(argv):
     if len(argv) == 6 and argv[1] == "load":
         load(int(argv[2]), argv[3], argv[4], argv[5])
+        return 0
+    if len(argv) == 3 and argv[1] == "reset":
+        _call(int(argv[2]), "POST", "/_fake/reset")
         return 0
     if len(argv) == 3 and argv[1] == "report":
         return report(int(argv[2]))

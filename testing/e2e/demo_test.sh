@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# scripts/demo with an already built binary (OCI_LAUNCHER_BINARY, so nothing is installed or
-# built): both of its scenarios reach "Instance created" and print the notification, a program
+# scripts/demo with already built binaries (OCI_LAUNCHER_BINARY and OCI_LAUNCHER_CHECK_BINARY, so
+# nothing is installed or built): both of its scenarios pass the setup check first, reach
+# "Instance created" and print the notification, a program
 # that creates nothing makes the demo fail, and every run leaves neither its temporary folder
 # nor its fake cloud behind. The binary runs under libfaketime at 20 times speed, so the pauses
 # and the one-minute period of the periodic scenario pass quickly.
-# Usage: demo_test.sh path/to/oci-launcher
+# Usage: demo_test.sh path/to/oci-launcher path/to/oci-launcher-check
 set -u
 bin=$(realpath "$1")
+check_bin=$(realpath "$2")
 demo=$(cd "$(dirname "$0")/../.." && pwd)/scripts/demo
 failures=0
 work=$(mktemp -d)
@@ -34,7 +36,8 @@ run_demo() {
   local name=$1 binary=$2
   shift 2
   mkdir -p "$work/$name"
-  out=$(TMPDIR="$work/$name" OCI_LAUNCHER_BINARY="$binary" "$demo" "$@" 2>&1 </dev/null)
+  out=$(TMPDIR="$work/$name" OCI_LAUNCHER_BINARY="$binary" OCI_LAUNCHER_CHECK_BINARY="$check_bin" \
+    "$demo" "$@" 2>&1 </dev/null)
   status=$?
   if [[ -n $(ls -A "$work/$name") ]]; then fail "$name: the temporary folder was left behind"; fi
   # Matching is all this does; the demo's fake cloud had --ca-dir under $work/$name.
@@ -59,6 +62,11 @@ ad=Demo:EU-FRANKFURT-1-AD-
 run_demo default "$work/fast-launcher"
 [[ $status == 0 ]] || fail "default: status $status"
 expect default \
+  "ok   authentication: the signed ListAvailabilityDomains was accepted (3 domains)" \
+  "ok   shape: VM.Standard.A1.Flex suits the image; 4 OCPUs and 24 GB are within its bounds" \
+  "ok   census: 0 instance(s) of VM.Standard.A1.Flex count against OCI_MAX_INSTANCES=1; the launcher would launch" \
+  "ok   ntfy: https://ntfy.example.test is healthy" \
+  "demo: every check passed" \
   " Trying domain:  ${ad}1" " Domain out of capacity:  ${ad}1" " Trying domain:  ${ad}2" \
   " Instance created" " NTFY notification sent successfully" \
   "demo:   LaunchInstance in ${ad}1 -> 500" "demo:   LaunchInstance in ${ad}2 -> 200" \
@@ -69,6 +77,7 @@ expect default \
 run_demo full "$work/fast-launcher" full
 [[ $status == 0 ]] || fail "full: status $status"
 expect full \
+  "ok   domains: Demo:EU-FRANKFURT-1-AD-1, Demo:EU-FRANKFURT-1-AD-2 exist" "demo: every check passed" \
   " Starting script with 1 minutes delay." " Domain out of capacity:  ${ad}2" \
   " Failed to create instance" "demo: capacity freed in ${ad}1" " Trying domain:  ${ad}1" \
   " Instance created" " Instance created successfully, exiting periodic task..." \
