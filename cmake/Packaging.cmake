@@ -2,8 +2,9 @@
 # `cpack -G DEB` makes of the same files (see docs/install.md).
 include(GNUInstallDirs)
 
-install(TARGETS oci-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/oci-launcher.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS oci-launcher oci-launcher-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/oci-launcher.1 docs/oci-launcher-check.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Not CMAKE_INSTALL_LIBDIR: on Debian that is lib/<multiarch triplet>, where systemd looks for
 # no units.
 install(FILES packaging/oci-launcher.service DESTINATION lib/systemd/system)
@@ -27,7 +28,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 cloud keeps answering \"Out of host capacity\": it walks the availability
 domains of a region, launches on the first that has room, never exceeds the
 number of instances allowed, and retries on a fixed period. It can post the
-outcome to an ntfy topic.
+outcome to an ntfy topic. oci-launcher-check tells, before it is left
+running, which setting, key, clock, subnet, image or shape would keep it from
+ever launching.
 
 The package includes a systemd service that runs it as its own system user.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
