@@ -65,6 +65,10 @@ void reportReadFailure(CheckState& state, std::string_view topic, std::string_vi
 
 // The causes of a refused signature not ruled out by the checks before, in order of likelihood.
 std::string refusalCauses(const CheckState& state) {
+  if (state.source == CredentialSource::kInstancePrincipals) {
+    return "the instance's security token was refused: make sure a dynamic group holds this "
+           "instance and a policy lets it manage instances in the tenancy";
+  }
   const bool settings = state.source == CredentialSource::kSettings;
   std::vector<std::string> causes;
   if (!state.fingerprintMatches) {
@@ -154,8 +158,9 @@ void checkSubnet(CheckState& state) {
   }
   const std::string publicIps =
       subnet->prohibitPublicIpOnVnic ? "forbids public IPs" : "allows public IPs";
-  // Launches ask for no public IP (launch_details.h). A setting that asks for one must be
-  // refused here on a subnet that forbids them: see the note in the report for the lead.
+  // OCI_ASSIGN_PUBLIC_IP: launches ask for no public IP today (launch_details.h), so a subnet
+  // that forbids them is no mistake. Once the settings carry that switch, warn here when it is
+  // true and the subnet forbids public IPs (prohibitPublicIpOnVnic).
   if (!subnet->availabilityDomain.empty()) {
     const auto& tried = triedDomains(state);
     const bool onlyItsOwn = !tried.empty() && std::ranges::all_of(tried, [&](const std::string& d) {

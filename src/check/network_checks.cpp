@@ -142,6 +142,11 @@ void checkClock(CheckState& state, const HttpResponse& answer) {
                                                       {int64_t(size.count())}));
 }
 
+std::string hostOf(std::string_view url) {
+  const size_t scheme = url.find("://");
+  return std::string(scheme == std::string_view::npos ? url : url.substr(scheme + 3));
+}
+
 bool buildClients(CheckState& state) {
   auto compute = ServiceClient::create(Service::kCompute, *state.credentials, state.services);
   if (!compute) {
@@ -173,11 +178,24 @@ std::optional<seconds> clockOffset(const HttpResponse& answer,
 }
 
 bool checkRegionAndNetwork(CheckState& state) {
-  auto region = state.credentials->region();
-  state.region = region ? *region : std::string();
-  checkRegion(state);
-  const std::string identityHost = state.services.regions.host(Service::kIdentity, state.region);
-  const std::string computeHost = state.services.regions.host(Service::kCompute, state.region);
+  std::string identityHost, computeHost;
+  if (state.source == CredentialSource::kInstancePrincipals) {
+    // The region is the instance's own, learnt from its metadata service while the clients are
+    // built (which obtains the security token); the hosts are the clients'.
+    if (!buildClients(state)) return false;
+    identityHost = hostOf(state.identity->endpoint().host);
+    computeHost = hostOf(state.compute->endpoint().host);
+    // "iaas.<region>.<realm domain>"
+    const size_t first = computeHost.find('.');
+    state.region = computeHost.substr(first + 1, computeHost.find('.', first + 1) - first - 1);
+    state.report.ok("region", "the instance's own, from its metadata service");
+  } else {
+    auto region = state.credentials->region();
+    state.region = region ? *region : std::string();
+    checkRegion(state);
+    identityHost = state.services.regions.host(Service::kIdentity, state.region);
+    computeHost = state.services.regions.host(Service::kCompute, state.region);
+  }
   state.report.ok("hosts", format("Identity %s, Compute %s", {identityHost, computeHost}));
   checkProxy(state);
   if (!checkTrustAnchors(state)) return false;
@@ -186,7 +204,7 @@ bool checkRegionAndNetwork(CheckState& state) {
   const auto& dated = identityAnswer ? identityAnswer : computeAnswer;
   if (dated) checkClock(state, *dated);
   if (!identityAnswer || !computeAnswer) return false;
-  return buildClients(state);
+  return state.compute || buildClients(state);
 }
 
 }  // namespace oci

@@ -117,6 +117,9 @@ class CheckEndToEnd : public ::testing::Test {
                                             // may hold no configuration file.
                                             {"OCI_CONFIG_FILE", dir / ".oci/config"},
                                             {"https_proxy", proxy},
+                                            // Plain HTTP (the metadata service) goes to the
+                                            // fake too, never past it.
+                                            {"http_proxy", fake.proxyUrl()},
                                             {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
                             .folder = dir.path(),
                             .limit = std::chrono::seconds(60),
@@ -468,6 +471,39 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
           << ::testing::PrintToString(run.lines);
     }
   }
+}
+
+TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndToken) {
+  dir.write(".oci/config", "[DEFAULT]\nauthentication_type=instance_principal\n");
+  Settings settings = healthySettings();
+  settings.erase("OCI_USER_ID");  // no API key: the launcher falls back to the configuration file
+  json scenario = healthyScenario();
+  scenario["instance_principal"] = {{"tenancy", kTenancy}, {"region", "fra"}};
+  const Run run = check(settings, scenario);
+  EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
+  for (const std::string pattern :
+       {"warn credentials: the settings' credentials are not usable \\(user OCID can not be "
+        "empty\\); the launcher falls back to the OCI configuration file .*",
+        "ok   credentials: instance principals, as the OCI configuration file asks",
+        "ok   region: the instance's own, from its metadata service",
+        "ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, Compute "
+        "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com",
+        "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)",
+        "ok   subnet: .* is regional, allows public IPs"}) {
+    const std::regex wanted(pattern);
+    EXPECT_TRUE(std::ranges::any_of(
+        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+        << "no line matches " << pattern << "\n"
+        << ::testing::PrintToString(run.lines);
+  }
+  // Signed with the security token's session key, as the launcher signs.
+  int subnetReads = 0;
+  for (const auto& r : fake.requests()) {
+    if (r["operation"] != "GetSubnet") continue;
+    ++subnetReads;
+    EXPECT_TRUE(r["signature"]["key_id"].get<std::string>().starts_with("ST$"));
+  }
+  EXPECT_EQ(subnetReads, 1);
 }
 
 TEST_F(CheckEndToEnd, SettingsThatDoNotLoadStopEveryOtherCheck) {
