@@ -45,9 +45,9 @@ RunningBinary::RunningBinary(const BinaryOptions& options)
       deadline_(steady_clock::now() + options.limit) {
   std::vector<std::string> argv;
   if (fakeTime_) {
-    std::string spec = options.clockOffset.empty() ? "+0" : options.clockOffset;
-    if (options.speedUp > 0) spec += " x" + std::to_string(options.speedUp);
-    argv = {"/usr/bin/faketime", "-f", spec};
+    std::string timing = options.clockOffset.empty() ? "+0" : options.clockOffset;
+    if (options.speedUp > 0) timing += " x" + std::to_string(options.speedUp);
+    argv = {"/usr/bin/faketime", "-f", timing};
   }
   argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
   argv.push_back(options.binary.empty() ? std::string(OCIL_BINARY) : options.binary);
