@@ -23,16 +23,16 @@ struct CheckState {
   Services& services;
   Report& report;
 
-  Config settings;  // set once the settings loaded
-  std::unique_ptr<CredentialsProvider> credentials;
+  Config settings{};  // set once the settings loaded
+  std::unique_ptr<CredentialsProvider> credentials{};
   CredentialSource source = CredentialSource::kSettings;
   // Causes of a refused signature that earlier checks ruled out.
   bool fingerprintMatches = false;
   bool clockWithinLimit = false;
-  std::string region;  // the credentials' region as given
-  std::unique_ptr<ServiceClient> compute;
-  std::unique_ptr<ServiceClient> identity;
-  std::vector<std::string> listedDomains;
+  std::string region{};  // the credentials' region as given
+  std::unique_ptr<ServiceClient> compute{};
+  std::unique_ptr<ServiceClient> identity{};
+  std::vector<std::string> listedDomains{};
 };
 
 }  // namespace oci

@@ -9,7 +9,7 @@ namespace oci {
 
 bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out) {
   Report report(out);
-  CheckState state{services, report};
+  CheckState state{.services = services, .report = report};
   if (!checkSettings(state)) return false;
   if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
   checkNtfy(state, options.sendTestNotification);
