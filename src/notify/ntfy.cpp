@@ -12,18 +12,18 @@ namespace {
 
 constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 
-HttpRequest ntfyRequest(const Config& cfg, bool success) {
+HttpRequest ntfyRequest(const Config& cfg, const NtfyMessage& message) {
   HttpRequest request;
   request.method = "POST";
   request.url = cfg.NTFYServer + "/" + pathSegmentEncode(cfg.NTFYTopic);
-  request.body = ntfyMessage(cfg, success);
+  request.body = message.body;
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
   if (!cfg.NTFYToken.empty())
     request.headers.push_back({"Authorization", "Bearer " + cfg.NTFYToken});
-  request.headers.push_back({"Tags", success ? "cloud,oci,success" : "cloud,oci"});
-  if (cfg.NTFYPriority >= 1 && cfg.NTFYPriority <= 5) {
-    request.headers.push_back({"Priority", std::to_string(cfg.NTFYPriority)});
+  request.headers.push_back({"Tags", std::string(message.tags)});
+  if (message.priority >= 1 && message.priority <= 5) {
+    request.headers.push_back({"Priority", std::to_string(message.priority)});
   }
   return request;
 }
@@ -69,8 +69,17 @@ std::string ntfyMessage(const Config& cfg, bool success) {
 
 Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
                             const Clock& clock, Logger& logger) {
+  if (!success && !cfg.NTFYNotifyFailures) return {};
+  return postNtfyMessage(
+      cfg,
+      {ntfyMessage(cfg, success), success ? kNtfySuccessTags : kNtfyFailureTags, cfg.NTFYPriority},
+      transport, clock, logger);
+}
+
+Status postNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
+                       const Clock& clock, Logger& logger) {
   if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
-  HttpRequest request = ntfyRequest(cfg, success);
+  HttpRequest request = ntfyRequest(cfg, message);
   if (const auto origin = httpOrigin(request.url); !origin) {
     return fail(Error::wrap(std::string(kNtfyRequestErrorPrefix), origin.error()));
   }
