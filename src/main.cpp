@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
                     regions, instancePrincipals};
 
   runSchedule(
-      commandLine.minutes, [&services] { return runAttempt(services); }, services);
+      commandLine.minutes, [&services] { return runAttempt(services).end.created(); }, services);
   return 0;
 }
