@@ -6,7 +6,10 @@ install(TARGETS oci-launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/oci-launcher.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Not CMAKE_INSTALL_LIBDIR: on Debian that is lib/<multiarch triplet>, where systemd looks for
 # no units.
-install(FILES packaging/oci-launcher.service DESTINATION lib/systemd/system)
+# The template runs one launcher per folder below /var/lib/oci-launcher (several accounts or
+# regions).
+install(FILES packaging/oci-launcher.service packaging/oci-launcher@.service
+        DESTINATION lib/systemd/system)
 install(FILES .env.example DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME env.example)
 install(FILES docs/install.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -29,7 +32,9 @@ domains of a region, launches on the first that has room, never exceeds the
 number of instances allowed, and retries on a fixed period. It can post the
 outcome to an ntfy topic.
 
-The package includes a systemd service that runs it as its own system user.")
+The package includes a systemd service that runs it as its own system user,
+and a template of it that runs one launcher per folder, for several accounts
+or regions on one machine.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
