@@ -7,7 +7,10 @@ install(FILES docs/oci-launcher.1 docs/oci-launcher-check.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Not CMAKE_INSTALL_LIBDIR: on Debian that is lib/<multiarch triplet>, where systemd looks for
 # no units.
-install(FILES packaging/oci-launcher.service DESTINATION lib/systemd/system)
+# The template runs one launcher per folder below /var/lib/oci-launcher (several accounts or
+# regions).
+install(FILES packaging/oci-launcher.service packaging/oci-launcher@.service
+        DESTINATION lib/systemd/system)
 install(FILES .env.example DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME env.example)
 install(FILES docs/install.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -32,7 +35,9 @@ outcome to an ntfy topic. oci-launcher-check tells, before it is left
 running, which setting, key, clock, subnet, image or shape would keep it from
 ever launching.
 
-The package includes a systemd service that runs it as its own system user.")
+The package includes a systemd service that runs it as its own system user,
+and a template of it that runs one launcher per folder, for several accounts
+or regions on one machine.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -8,6 +8,7 @@
 #include "credentials/instance_principals.h"
 #include "http/curl_transport.h"
 #include "launcher/attempt.h"
+#include "launcher/heartbeat.h"
 #include "oci/services.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
   Services services{clock,   sleeper,           random, logger, environment, home, transport,
                     regions, instancePrincipals};
 
+  Heartbeat heartbeat(clock);
   runSchedule(
-      commandLine.minutes, [&services] { return runAttempt(services); }, services);
+      commandLine.minutes, [&] { return runAttempt(services, heartbeat); }, services,
+      [&] { heartbeat.sendIfDue(transport, logger); });
   return 0;
 }

@@ -23,6 +23,9 @@ namespace oci {
 // included, is kept byte for byte.
 std::string escapeControls(std::string_view text);
 
+// `time` as the log shows it, in local time: "2025/01/31 09:42:05".
+std::string localTimestamp(std::chrono::system_clock::time_point time);
+
 class LogSink {
  public:
   virtual ~LogSink() = default;

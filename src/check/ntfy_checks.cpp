@@ -73,8 +73,8 @@ void checkNtfy(CheckState& state, bool sendTestMessage) {
   const std::string shown = withoutUserInfo(cfg.NTFYServer);
   checkHealth(state, shown);
   if (!sendTestMessage) return;
-  if (auto posted = postNtfyMessage(cfg, ntfyTestMessage(cfg), kNtfyTestTags,
-                                    state.services.transport, state.services.clock);
+  if (auto posted = deliverNtfyMessage(cfg, {ntfyTestMessage(cfg), kNtfyTestTags, cfg.NTFYPriority},
+                                       state.services.transport, state.services.clock);
       !posted) {
     state.report.fail("test notification", posted.error().message(),
                       "check NTFY_SERVER, NTFY_TOPIC and NTFY_TOKEN (a protected topic needs a "

@@ -11,7 +11,8 @@ constexpr std::string_view kSuccessLine = "Instance created successfully, exitin
 
 }  // namespace
 
-void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services) {
+void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services,
+                 const AfterFailedAttempt& afterFailure) {
   if (minutes == 0) {
     attempt();
     return;
@@ -24,6 +25,7 @@ void runSchedule(int64_t minutes, const Attempt& attempt, const Services& servic
       services.logger.println({kSuccessLine});
       return;
     }
+    if (afterFailure) afterFailure();
     pause(services.random, services.sleeper);
   }
 }

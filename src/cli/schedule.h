@@ -13,9 +13,14 @@ namespace oci {
 
 // One launch attempt; true exactly when it created an instance.
 using Attempt = std::function<bool()>;
+// What the periodic mode does after each attempt that created no instance, before the pause
+// (the heartbeat, launcher/heartbeat.h).
+using AfterFailedAttempt = std::function<void()>;
 
 // REQUIRES: 0 <= minutes <= kMaxMinutes (command_line.h).
-// Uses the services' clock, sleeper, random source and logger.
-void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services);
+// Uses the services' clock, sleeper, random source and logger. `afterFailure`, when given, runs
+// in the periodic mode only: never after the single attempt, never after a success.
+void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services,
+                 const AfterFailedAttempt& afterFailure = {});
 
 }  // namespace oci

@@ -27,7 +27,8 @@ class ScheduleTest : public ::testing::Test, protected testing::FakeServices {
   }
 
   // Runs the schedule over `script`; records when each attempt started.
-  void runScript(int64_t period, std::vector<Step> script) {
+  void runScript(int64_t period, std::vector<Step> script,
+                 const AfterFailedAttempt& afterFailure = {}) {
     size_t next = 0;
     const Attempt attempt = [&] {
       EXPECT_LT(next, script.size()) << "an attempt after the script ended";
@@ -37,7 +38,7 @@ class ScheduleTest : public ::testing::Test, protected testing::FakeServices {
       clock.advance(step.lasts);
       return step.created;
     };
-    runSchedule(period, attempt, services);
+    runSchedule(period, attempt, services, afterFailure);
   }
 
   std::vector<std::string> logLines() const {
@@ -84,6 +85,19 @@ TEST_F(ScheduleTest, OverrunGivesOneImmediateAttemptAndKeepsTheGrid) {
 TEST_F(ScheduleTest, AttemptEndingExactlyOnAGridPointStartsTheNextAtOnce) {
   runScript(1, {{seconds(60), false}, {seconds(1), true}});
   EXPECT_EQ(starts, (std::vector<nanoseconds>{minutes(1), minutes(2)}));
+}
+
+// The hook of the heartbeat: after each failed attempt of the periodic mode, before its pause.
+TEST_F(ScheduleTest, AfterEachFailedPeriodicAttemptBeforeThePause) {
+  random.script = {7, 9};
+  std::vector<nanoseconds> calls;
+  const auto hook = [&] { calls.push_back(clock.sinceStart()); };
+  runScript(2, {{seconds(10), false}, {seconds(10), false}, {seconds(10), true}}, hook);
+  EXPECT_EQ(calls, (std::vector<nanoseconds>{minutes(2) + seconds(10), minutes(4) + seconds(10)}));
+
+  calls.clear();
+  runScript(0, {{seconds(3), false}}, hook);
+  EXPECT_TRUE(calls.empty()) << "the single attempt has no heartbeat";
 }
 
 TEST_F(ScheduleTest, LongestPeriodWaitsItInFull) {

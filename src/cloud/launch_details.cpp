@@ -36,7 +36,7 @@ Result<std::string> launchDetailsJson(const Config& cfg, std::string_view domain
       .key("assignPrivateDnsRecord")
       .boolean(true)
       .key("assignPublicIp")
-      .boolean(false)
+      .boolean(cfg.AssignPublicIP)
       .key("subnetId")
       .string(cfg.SubnetID)
       .endObject();

@@ -2,7 +2,9 @@
 // every level, exactly these members and no others (subnet and image only inside
 // "createVnicDetails" and "sourceDetails"). The instance boots from BootVolumeId when that is
 // set, otherwise from ImageID, with the boot volume's size only when BootVolumeSizeInGbs > 0.
-// Texts go as the settings hold them, empty ones too; the service's answer judges them.
+// Texts go as the settings hold them, empty ones too; the service's answer judges them. The VNIC
+// asks for a public IP address exactly when AssignPublicIP is set ("assignPublicIp" true in
+// place of false; nothing else changes).
 #pragma once
 
 #include <chrono>

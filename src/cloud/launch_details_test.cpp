@@ -43,6 +43,19 @@ TEST(LaunchDetails, WorkedExampleBootVolumeSource) {
                 R"("sourceDetails":{"bootVolumeId":"bootvol-1","sourceType":"bootVolume"}})");
 }
 
+// The public IP setting turns the one literal; every other byte stays as it was.
+TEST(LaunchDetails, PublicIpChangesOnlyAssignPublicIp) {
+  Config cfg = workedExample();
+  const std::string without = body(cfg);
+  cfg.AssignPublicIP = true;
+  std::string expected = without;
+  const std::string_view off = R"("assignPublicIp":false,)";
+  const size_t at = expected.find(off);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, off.size(), R"("assignPublicIp":true,)");
+  EXPECT_EQ(body(cfg), expected);
+}
+
 TEST(LaunchDetails, SourceDetailsFollowTheBootSettings) {
   struct Case {
     std::string bootVolumeId;

@@ -22,41 +22,44 @@ bool outOfCapacity(const LaunchOutcome& outcome) {
 
 }  // namespace
 
-bool runAttempt(Services& services) {
+AttemptReport runAttempt(Services& services) {
   auto prepared = prepareAttempt(services);
   if (!prepared) {
-    services.logger.write(prepared.error());
-    return false;
+    services.logger.write(prepared.error().line);
+    return {AttemptEnd{}, std::move(prepared.error().settings)};
   }
-  return run(std::move(prepared->settings), *prepared->cloud, services.random, services.sleeper,
-             services.logger);
+  AttemptReport report{AttemptEnd{}, prepared->settings};
+  report.end = run(std::move(prepared->settings), *prepared->cloud, services.random,
+                   services.sleeper, services.logger);
+  return report;
 }
 
-bool run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
-         Logger& logger) {
+AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
+               Logger& logger) {
+  using Kind = AttemptEnd::Kind;
   if (settings.AvailabilityDomains.empty()) {
     auto domains = cloud.ListAvailabilityDomains(settings.TenancyID);
     if (!domains) {
       logger.printf(kDiscoveryFailed, {domains.error()});
-      return false;
+      return {Kind::kOtherError, std::nullopt};
     }
     settings.AvailabilityDomains = std::move(*domains);
   }
   const auto instances = cloud.ListInstances(settings.TenancyID);
   if (!instances) {
     logger.printf(kListingFailed, {instances.error()});
-    return false;
+    return {Kind::kOtherError, std::nullopt};
   }
   if (const std::string census = checkExistingInstances(settings, *instances); !census.empty()) {
     logger.println({census});
-    return false;
+    return {Kind::kCensusLimit, std::nullopt};
   }
   for (const std::string& domain : settings.AvailabilityDomains) {
     logger.println({kTryingDomain, domain});
     const LaunchOutcome outcome = cloud.createInstance(settings, domain);
     if (outcome.status) {
       cloud.notify(settings, true);
-      return true;
+      return {Kind::kCreated, std::nullopt};
     }
     pause(random, sleeper);
     if (!outOfCapacity(outcome)) {
@@ -65,12 +68,12 @@ bool run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleep
       } else {
         logger.printf(kNoAnswer, {domain, outcome.status.error()});
       }
-      return false;
+      return {Kind::kOtherError, outcome.httpStatus};
     }
     logger.println({kDomainExhausted, domain});
   }
   cloud.notify(settings, false);
-  return false;
+  return {Kind::kAllDomainsFull, std::nullopt};
 }
 
 }  // namespace oci

@@ -8,6 +8,9 @@
 // 0 to 29 s.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "base/clock.h"
 #include "base/logger.h"
 #include "launcher/cloud_operations.h"
@@ -18,10 +21,36 @@ namespace oci {
 
 inline constexpr std::string_view kOutOfCapacity = "Out of host capacity";
 
-// The whole attempt; true exactly when it created an instance.
-bool runAttempt(Services& services);
+// How an attempt ended, as far as anyone after it cares (the schedule, the heartbeat). The log
+// lines say the rest.
+struct AttemptEnd {
+  enum class Kind {
+    kCreated,         // an instance was created
+    kAllDomainsFull,  // every availability domain was out of host capacity (or none was found)
+    kCensusLimit,     // the census found the allowed number of instances; nothing was launched
+    kOtherError,      // settings, key, clients, discovery, census request, another launch error
+  };
+  Kind kind = Kind::kOtherError;
+  // kOtherError only: the status line of the service's answer to the launch request that ended
+  // the attempt ("429 Too Many Requests"); absent when no launch request was answered.
+  std::optional<std::string> httpStatus;
+
+  bool created() const { return kind == Kind::kCreated; }
+  bool operator==(const AttemptEnd&) const = default;
+};
+
+// A whole attempt as the periodic mode sees it.
+struct AttemptReport {
+  AttemptEnd end;
+  // The attempt's settings whenever they loaded, also when a later step failed.
+  std::optional<Config> settings;
+};
+
+// The whole attempt.
+AttemptReport runAttempt(Services& services);
 
 // The attempt once prepared: what it does with `settings` through `cloud`.
-bool run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper, Logger& logger);
+AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
+               Logger& logger);
 
 }  // namespace oci

@@ -86,7 +86,7 @@ class AttemptTest : public ::testing::Test {
     random.fallback = 13;
   }
 
-  bool runAttempt() { return run(settings, cloud, random, sleeper, logger); }
+  bool runAttempt() { return run(settings, cloud, random, sleeper, logger).created(); }
 
   std::string log() const {
     std::string text;
@@ -211,6 +211,63 @@ TEST_F(AttemptTest, LaunchErrorsOtherThanCapacityEndTheWalkAfterAPause) {
     EXPECT_EQ(log(), "Trying domain:  AD-1\n" + std::string(c.line));
     EXPECT_EQ(cloud.calls.back(), "createInstance AD-1") << "no report, no second domain";
     EXPECT_EQ(sleeper.sleeps, std::vector<nanoseconds>{seconds(13)}) << c.line;
+  }
+}
+
+// How each way out of an attempt reads to those after it (the heartbeat): the status line only
+// for a launch request that the service answered.
+TEST_F(AttemptTest, EachEndingSaysHowItEnded) {
+  using Kind = AttemptEnd::Kind;
+  struct Case {
+    std::string_view name;
+    std::function<void(ScriptedCloud&)> script;
+    AttemptEnd end;
+  };
+  const Case cases[] = {
+      {"discovery fails",
+       [](auto& c) { c.discovered = fail("failed to list availability domains: boom"); },
+       {Kind::kOtherError, std::nullopt}},
+      {"census request fails",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1"};
+         c.instances = fail("failed to list instances: boom");
+       },
+       {Kind::kOtherError, std::nullopt}},
+      {"census limit",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1"};
+         c.instances = std::vector<Instance>{{"VM.Standard.A1.Flex", "STOPPED", "web"}};
+       },
+       {Kind::kCensusLimit, std::nullopt}},
+      {"every domain full",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1", "AD-2"};
+         c.launches = {kExhausted, kExhausted};
+       },
+       {Kind::kAllDomainsFull, std::nullopt}},
+      {"created",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1", "AD-2"};
+         c.launches = {kExhausted, kCreated};
+       },
+       {Kind::kCreated, std::nullopt}},
+      {"refused",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1"};
+         c.launches = {kNotAuthorized};
+       },
+       {Kind::kOtherError, "404 Not Found"}},
+      {"no answer",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1"};
+         c.launches = {kNoAnswer};
+       },
+       {Kind::kOtherError, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    cloud = ScriptedCloud{};
+    c.script(cloud);
+    EXPECT_EQ(run(settings, cloud, random, sleeper, logger), c.end) << c.name;
   }
 }
 

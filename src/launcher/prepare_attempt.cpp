@@ -54,17 +54,21 @@ class LiveCloud final : public CloudOperations {
 
 }  // namespace
 
-std::expected<PreparedAttempt, std::string> prepareAttempt(Services& services) {
+std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& services) {
   auto settings = loadConfig(services.environment);
-  if (!settings) return std::unexpected(format(kLoadSettingsFailed, {settings.error()}));
+  if (!settings) {
+    return std::unexpected(
+        PreparationFailure{format(kLoadSettingsFailed, {settings.error()}), std::nullopt});
+  }
   auto credentials =
       buildConfigProvider(*settings, services.environment, services.home, services.logger);
   if (!credentials) {
-    return std::unexpected(format(kLoadCredentialsFailed, {credentials.error()}));
+    return std::unexpected(
+        PreparationFailure{format(kLoadCredentialsFailed, {credentials.error()}), *settings});
   }
   auto cloud = std::make_unique<LiveCloud>(services, std::move(*credentials));
   if (auto created = cloud->createClients(); !created) {
-    return std::unexpected(created.error().message());
+    return std::unexpected(PreparationFailure{created.error().message(), *settings});
   }
   return PreparedAttempt{std::move(*settings), std::move(cloud)};
 }

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,13 @@ struct PreparedAttempt {
   std::unique_ptr<CloudOperations> cloud;
 };
 
-// The prepared attempt, or the one line to log (one of the four texts above, filled).
-std::expected<PreparedAttempt, std::string> prepareAttempt(Services& services);
+struct PreparationFailure {
+  std::string line;  // the one line to log: one of the four texts above, filled
+  // The settings, when the failure came after they loaded (credentials or clients).
+  std::optional<Config> settings;
+};
+
+// The prepared attempt, or why there is none.
+std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& services);
 
 }  // namespace oci

@@ -68,10 +68,26 @@ TEST_F(PrepareAttemptTest, EachFailureGivesItsLine) {
     sink.writes.clear();
     const auto prepared = prepareAttempt(services);
     ASSERT_FALSE(prepared.has_value()) << c.name;
-    EXPECT_EQ(prepared.error(), c.line) << c.name;
+    EXPECT_EQ(prepared.error().line, c.line) << c.name;
     EXPECT_EQ(log(), c.logged) << c.name;
     EXPECT_TRUE(transport.requests.empty()) << c.name << ": nothing is sent while preparing";
   }
+}
+
+// A failure after the settings loaded hands them on, so that the heartbeat knows where to go
+// even while the key is wrong; a failure of the settings themselves has none.
+TEST_F(PrepareAttemptTest, FailuresAfterLoadingKeepTheSettings) {
+  folder.write(".env", std::string(kSettings) + "OCI_PRIVATE_KEY_FILENAME=missing.pem\n");
+  auto prepared = prepareAttempt(services);
+  ASSERT_FALSE(prepared.has_value());
+  ASSERT_TRUE(prepared.error().settings.has_value());
+  EXPECT_EQ(prepared.error().settings->PrivateKeyFilename, "missing.pem");
+
+  folder.write(".env", "OCI_OCPUS=four\n");
+  environment.variables.clear();
+  prepared = prepareAttempt(services);
+  ASSERT_FALSE(prepared.has_value());
+  EXPECT_FALSE(prepared.error().settings.has_value());
 }
 
 // Prepared, the operations reach each service through its own client in the settings' region,
@@ -80,7 +96,7 @@ TEST_F(PrepareAttemptTest, PreparedOperationsCallBothServices) {
   folder.write(".env", kSettings);
   folder.write("key.pem", testing::rsaPkcs1Pem());
   auto prepared = prepareAttempt(services);
-  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().line;
   EXPECT_EQ(prepared->settings.TenancyID, "ocid1.tenancy.oc1..t");
   EXPECT_EQ(log(), "");
 
@@ -107,7 +123,7 @@ TEST_F(PrepareAttemptTest, NotifyWritesTheOutcomeLine) {
   folder.write(".env", kSettings);
   folder.write("key.pem", testing::rsaPkcs1Pem());
   auto prepared = prepareAttempt(services);
-  ASSERT_TRUE(prepared.has_value()) << prepared.error();
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().line;
   prepared->cloud->notify(prepared->settings, true);
   prepared->cloud->notify(prepared->settings, false);
   EXPECT_EQ(log(),

@@ -12,18 +12,18 @@ namespace {
 
 constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 
-HttpRequest ntfyRequest(const Config& cfg, std::string message, std::string_view tags) {
+HttpRequest ntfyRequest(const Config& cfg, const NtfyMessage& message) {
   HttpRequest request;
   request.method = "POST";
   request.url = cfg.NTFYServer + "/" + pathSegmentEncode(cfg.NTFYTopic);
-  request.body = std::move(message);
+  request.body = message.body;
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
   if (!cfg.NTFYToken.empty())
     request.headers.push_back({"Authorization", "Bearer " + cfg.NTFYToken});
-  request.headers.push_back({"Tags", std::string(tags)});
-  if (cfg.NTFYPriority >= 1 && cfg.NTFYPriority <= 5) {
-    request.headers.push_back({"Priority", std::to_string(cfg.NTFYPriority)});
+  request.headers.push_back({"Tags", std::string(message.tags)});
+  if (message.priority >= 1 && message.priority <= 5) {
+    request.headers.push_back({"Priority", std::to_string(message.priority)});
   }
   return request;
 }
@@ -67,28 +67,34 @@ std::string ntfyMessage(const Config& cfg, bool success) {
                                      cfg.Region, cfg.Shape, ocpus, memory});
 }
 
-Status postNtfyMessage(const Config& cfg, std::string message, std::string_view tags,
-                       HttpTransport& transport, const Clock& clock) {
-  HttpRequest request = ntfyRequest(cfg, std::move(message), tags);
+Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
+                            const Clock& clock, Logger& logger) {
+  if (!success && !cfg.NTFYNotifyFailures) return {};
+  return postNtfyMessage(
+      cfg,
+      {ntfyMessage(cfg, success), success ? kNtfySuccessTags : kNtfyFailureTags, cfg.NTFYPriority},
+      transport, clock, logger);
+}
+
+Status postNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
+                       const Clock& clock, Logger& logger) {
+  if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
+  if (auto delivered = deliverNtfyMessage(cfg, message, transport, clock); !delivered) {
+    return delivered;
+  }
+  logger.println({kNtfySentText});
+  return {};
+}
+
+Status deliverNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
+                          const Clock& clock) {
+  HttpRequest request = ntfyRequest(cfg, message);
   if (const auto origin = httpOrigin(request.url); !origin) {
     return fail(Error::wrap(std::string(kNtfyRequestErrorPrefix), origin.error()));
   }
   const auto answer = exchange(std::move(request), transport, clock);
   if (!answer) return fail(Error::wrap(std::string(kNtfySendErrorPrefix), answer.error()));
   if (answer->statusCode != 200) return fail(format(kNtfyStatusFormat, {answer->statusCode}));
-  return {};
-}
-
-Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
-                            const Clock& clock, Logger& logger) {
-  if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
-  if (auto posted =
-          postNtfyMessage(cfg, ntfyMessage(cfg, success),
-                          success ? kNtfySuccessTags : kNtfyFailureTags, transport, clock);
-      !posted) {
-    return posted;
-  }
-  logger.println({kNtfySentText});
   return {};
 }
 

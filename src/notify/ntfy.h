@@ -15,6 +15,9 @@
 //   body: ntfyMessage(cfg, success)
 // The whole exchange, redirects included, has 10 seconds (kNtfyTimeLimit).
 //
+// Other messages of the program (the heartbeat, launcher/heartbeat.h) travel the same way with
+// a body, tags and priority of their own (postNtfyMessage).
+//
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed, at most kMaxNtfyRedirects
 // of them, by the rules of redirect.h: each gets the same POST again, and the token goes to no
 // other host and never from https to http. The status test applies to the final answer.
@@ -44,7 +47,6 @@ inline constexpr std::string_view kNtfyMessageFormat =
     "- OCPUs: %s\n- Memory: %s GB";
 // Both messages say "Running", the failure message as well.
 inline constexpr std::string_view kNtfyStatus = "Running";
-
 inline constexpr std::string_view kNtfySuccessTags = "cloud,oci,success";
 inline constexpr std::string_view kNtfyFailureTags = "cloud,oci";
 
@@ -69,7 +71,21 @@ std::string formatOneDecimal(float value);
 // Region, Shape, OCPUS and MemoryInGbs. Lines end with "\n", the last one with nothing.
 std::string ntfyMessage(const Config& cfg, bool success);
 
-// Posts the notification and returns:
+// One message as it travels: the body, the Tags header, and the priority, sent as a Priority
+// header when it is 1 to 5.
+struct NtfyMessage {
+  std::string body;
+  std::string_view tags;
+  int64_t priority = 0;
+};
+
+// Posts the notification of an outcome: postNtfyMessage with ntfyMessage(cfg, success), the
+// tags of that outcome and NTFYPriority. The failure notification is not sent at all, and no
+// error returned, when NTFYNotifyFailures is false.
+Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
+                            const Clock& clock, Logger& logger);
+
+// Posts `message` to the topic of `cfg` and returns:
 //   - no error, doing nothing at all, when NTFYEnabled is false or NTFYTopic is empty;
 //   - no error after the println-style line kNtfySentText when the final answer is 200;
 //   - kNtfyRequestErrorPrefix + a reason (redirect.h) when the address is not an http:// or
@@ -78,13 +94,12 @@ std::string ntfyMessage(const Config& cfg, bool success);
 //     kRedirectTimeText, or a bad Location's reason) when no final answer came;
 //   - kNtfyStatusFormat with the code for any other final status, 201 and 204 included.
 // `clock` bounds the redirects' shared time; nothing else is logged.
-Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
-                            const Clock& clock, Logger& logger);
+Status postNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
+                       const Clock& clock, Logger& logger);
 
-// Posts `message` to the configured server and topic as sendNTFYNotification posts its own
-// (headers, token, priority, redirects, 10 seconds, 200), with `tags` as the Tags header,
-// whatever NTFYEnabled says; the same errors, and nothing logged.
-Status postNtfyMessage(const Config& cfg, std::string message, std::string_view tags,
-                       HttpTransport& transport, const Clock& clock);
+// Posts `message` as postNtfyMessage does, whatever NTFYEnabled and NTFYTopic say: the same
+// errors, and nothing logged. For a test message the caller reports itself.
+Status deliverNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
+                          const Clock& clock);
 
 }  // namespace oci

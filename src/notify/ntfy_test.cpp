@@ -205,6 +205,52 @@ TEST(SendNtfyNotification, DoesNothingWhenOffOrWithoutTopic) {
   }
 }
 
+// NTFY_NOTIFY_FAILURES=false silences the failure notice alone.
+TEST(SendNtfyNotification, FailureNoticeCanBeTurnedOffAndTheSuccessNoticeStays) {
+  Config cfg = enabledConfig();
+  cfg.NTFYNotifyFailures = false;
+  Harness h;
+  h.transport.answer(200);
+  EXPECT_TRUE(h.send(cfg, false).has_value());
+  EXPECT_TRUE(h.transport.requests.empty());
+  EXPECT_TRUE(h.sink.writes.empty());
+
+  EXPECT_TRUE(h.send(cfg, true).has_value());
+  ASSERT_EQ(h.transport.requests.size(), 1u);
+  EXPECT_EQ(h.transport.requests[0].body, ntfyMessage(cfg, true));
+}
+
+// Another message travels like a notification, with its own body, tags and priority; the
+// settings' priority plays no part in it.
+TEST(PostNtfyMessage, SendsTheGivenBodyTagsAndPriority) {
+  Config cfg = enabledConfig();
+  cfg.NTFYToken = kToken;
+  cfg.NTFYPriority = 5;
+  Harness h;
+  h.transport.answer(200);
+  ASSERT_TRUE(
+      postNtfyMessage(cfg, {"body text", "a,b", 1}, h.transport, h.clock, h.logger).has_value());
+  ASSERT_EQ(h.transport.requests.size(), 1u);
+  const HttpRequest& sent = h.transport.requests[0];
+  EXPECT_EQ(sent.url, "https://ntfy.example/alerts");
+  EXPECT_EQ(sent.body, "body text");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Content-Type", "application/json"},
+      {"Markdown", "yes"},
+      {"Authorization", "Bearer tk_s3cret"},
+      {"Tags", "a,b"},
+      {"Priority", "1"}};
+  ASSERT_EQ(sent.headers.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(sent.headers[i].name, expected[i].first);
+    EXPECT_EQ(sent.headers[i].value, expected[i].second);
+  }
+
+  cfg.NTFYEnabled = false;
+  EXPECT_TRUE(postNtfyMessage(cfg, {"x", "a", 1}, h.transport, h.clock, h.logger).has_value());
+  EXPECT_EQ(h.transport.requests.size(), 1u) << "off: nothing sent";
+}
+
 TEST(SendNtfyNotification, ReportsEveryFailureAsAnErrorWithoutLogging) {
   struct Case {
     std::string_view name;

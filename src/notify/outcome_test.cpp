@@ -68,6 +68,29 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
   }
 }
 
+// Without failure notices the failure line stays and nothing is posted; success still is.
+TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
+  const testing::LocalZone zone("UTC0");
+  testing::FakeClock clock;
+  testing::CapturingSink sink;
+  Logger logger(clock, sink);
+  testing::ScriptedTransport transport;
+  transport.answer(200);
+  Config cfg;
+  cfg.NTFYEnabled = true;
+  cfg.NTFYServer = "https://n";
+  cfg.NTFYTopic = "t";
+  cfg.NTFYNotifyFailures = false;
+  handleFailure(cfg, transport, clock, logger);
+  EXPECT_TRUE(transport.requests.empty());
+  handleSuccess(cfg, transport, clock, logger);
+  EXPECT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{
+                             "2025/01/31 09:42:05 Failed to create instance\n",
+                             "2025/01/31 09:42:05 Instance created\n",
+                             "2025/01/31 09:42:05 NTFY notification sent successfully\n"}));
+}
+
 TEST(OutcomeHandlers, NeverLogTheToken) {
   // The token in every place a careless text could pick it up from: the header, a redirect,
   // a transport error about the request.

@@ -37,6 +37,15 @@ const Field<Config> kFields[] = {
     {"NTFYTopic", T::kText, "NTFY_TOPIC", {}, {}, &C::NTFYTopic},
     {"NTFYToken", T::kText, "NTFY_TOKEN", {}, {}, &C::NTFYToken},
     {"NTFYPriority", T::kInt, "NTFY_PRIORITY", "3", {}, &C::NTFYPriority},
+    {"AssignPublicIP", T::kBool, "OCI_ASSIGN_PUBLIC_IP", "false", {}, &C::AssignPublicIP},
+    {"NTFYNotifyFailures", T::kBool, "NTFY_NOTIFY_FAILURES", "true", {}, &C::NTFYNotifyFailures},
+    {"NTFYHeartbeatHours",
+     T::kInt,
+     "NTFY_HEARTBEAT_HOURS",
+     "0",
+     {},
+     &C::NTFYHeartbeatHours,
+     IntegerBounds{0, kMaxHeartbeatHours}},
 };
 
 }  // namespace

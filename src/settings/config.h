@@ -14,6 +14,8 @@
 namespace oci {
 
 inline constexpr std::string_view kDefaultNtfyServer = "https://ntfy.sh";
+// NTFY_HEARTBEAT_HOURS: 0 sends no heartbeat; at most a heartbeat every 30 days.
+inline constexpr int64_t kMaxHeartbeatHours = 720;
 
 struct Config {
   std::string Region;              // OCI_REGION: region identifier or short key
@@ -36,6 +38,11 @@ struct Config {
   std::string NTFYTopic;            // NTFY_TOPIC
   std::string NTFYToken;            // NTFY_TOKEN; empty: no authorization. A secret: never logged
   int64_t NTFYPriority = 0;         // NTFY_PRIORITY, default 3, 32-bit range
+  bool AssignPublicIP = false;      // OCI_ASSIGN_PUBLIC_IP, default false: the VNIC asks for one
+  // NTFY_NOTIFY_FAILURES, default true. True in a record built by hand as well, so that such a
+  // record notifies every outcome, as records did before the setting existed.
+  bool NTFYNotifyFailures = true;
+  int64_t NTFYHeartbeatHours = 0;  // NTFY_HEARTBEAT_HOURS, default 0 (none), 0 to 720
 
   // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
   // volume without at least one availability domain (empty items count).
@@ -44,7 +51,9 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-// The twenty fields from OCI_REGION to NTFY_PRIORITY, in record order.
+// The twenty fields from OCI_REGION to NTFY_PRIORITY, then OCI_ASSIGN_PUBLIC_IP,
+// NTFY_NOTIFY_FAILURES and NTFY_HEARTBEAT_HOURS, in record order. The later three come last so
+// that the conversion errors of the first twenty keep their order.
 std::span<const Field<Config>> configFields();
 
 }  // namespace oci

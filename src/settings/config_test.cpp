@@ -73,14 +73,19 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     }
     EXPECT_EQ(field.member.index(), expectedAlternative) << field.name;
     EXPECT_EQ(field.type == FieldType::kList, !field.separator.empty()) << field.name;
+    // Bounds are read for kInt fields only; elsewhere they would be ignored.
+    if (field.bounds) {
+      EXPECT_EQ(field.type, FieldType::kInt) << field.name;
+    }
     Config probe;
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(configFields().size(), 20u);
-  EXPECT_EQ(members.size(), 20u);
+  EXPECT_EQ(configFields().size(), 23u);
+  EXPECT_EQ(members.size(), 23u);
   EXPECT_EQ(configFields().front().key, "OCI_REGION");
-  EXPECT_EQ(configFields().back().key, "NTFY_PRIORITY");
+  EXPECT_EQ(configFields()[19].key, "NTFY_PRIORITY");
+  EXPECT_EQ(configFields().back().key, "NTFY_HEARTBEAT_HOURS");
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ enum class FieldType {
   kList,     // texts split at a separator
 };
 
+// The values a kInt field accepts, both ends included; REQUIRES: within the signed 32-bit range,
+// min <= max.
+struct IntegerBounds {
+  int64_t min;
+  int64_t max;
+};
+
 template <class Record>
 struct Field {
   using Member = std::variant<std::string Record::*, bool Record::*, int64_t Record::*,
@@ -32,6 +39,8 @@ struct Field {
   std::optional<std::string_view> fallback;  // stands in for an absent or empty value
   std::string_view separator;                // kList only
   Member member;
+  // kInt only: narrower than the 32-bit range, and a range error names it.
+  std::optional<IntegerBounds> bounds = std::nullopt;
 };
 
 }  // namespace oci

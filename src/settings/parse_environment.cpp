@@ -34,13 +34,15 @@ Result<FieldValue> widen(Result<T> converted) {
   return FieldValue(std::move(*converted));
 }
 
-Result<FieldValue> convertText(FieldType type, std::string_view text, std::string_view separator) {
+Result<FieldValue> convertText(FieldType type, std::string_view text, std::string_view separator,
+                               std::optional<IntegerBounds> bounds) {
   switch (type) {
     case FieldType::kText:
       return FieldValue(std::string(text));
     case FieldType::kBool:
       return widen(parseBool(text));
     case FieldType::kInt:
+      if (bounds) return widen(parseIntegerWithin(text, bounds->min, bounds->max));
       return widen(parseDecimalInteger(text, 32));
     case FieldType::kInt64:
       return widen(parseDecimalInteger(text, 64));
@@ -62,7 +64,8 @@ FieldConverter::FieldConverter(const Environment& environment) {
 std::optional<FieldValue> FieldConverter::convert(std::string_view name, FieldType type,
                                                   std::string_view key,
                                                   std::optional<std::string_view> fallback,
-                                                  std::string_view separator) {
+                                                  std::string_view separator,
+                                                  std::optional<IntegerBounds> bounds) {
   std::optional<std::string_view> text;
   if (const auto it = values_.find(key); it != values_.end() && !it->second.empty()) {
     text = it->second;
@@ -71,7 +74,7 @@ std::optional<FieldValue> FieldConverter::convert(std::string_view name, FieldTy
   }
   if (!text) return std::nullopt;
 
-  Result<FieldValue> value = convertText(type, *text, separator);
+  Result<FieldValue> value = convertText(type, *text, separator, bounds);
   if (!value) {
     failures_.push_back(format(kFieldFailure, {name, typeName(type), value.error()}));
     return std::nullopt;

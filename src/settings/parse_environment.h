@@ -28,8 +28,9 @@ namespace oci {
 //   - a variable that is absent or empty is replaced by the field's fallback; without one, the
 //     member is left as it is;
 //   - the text converts by the field's type: kText as it stands (not trimmed), kBool by
-//     parseBool, kInt by parseDecimalInteger in 32 bits, kInt64 in 64 bits, kFloat32 by
-//     parseFloat32, kList by splitList at the field's separator;
+//     parseBool, kInt by parseDecimalInteger in 32 bits (by parseIntegerWithin when the field
+//     has bounds), kInt64 in 64 bits, kFloat32 by parseFloat32, kList by splitList at the
+//     field's separator;
 //   - a text that does not convert leaves the member as it is, and the next field is tried.
 //
 // Returns no error when every field converted. Otherwise one Error naming every failed field in
@@ -61,7 +62,8 @@ class FieldConverter {
   // it is: no text and no fallback, or a failed conversion, whose message is then kept.
   std::optional<FieldValue> convert(std::string_view name, FieldType type, std::string_view key,
                                     std::optional<std::string_view> fallback,
-                                    std::string_view separator);
+                                    std::string_view separator,
+                                    std::optional<IntegerBounds> bounds);
 
   // No error, or the combined error of every failed conversion so far.
   Status status() const;
@@ -85,8 +87,8 @@ Status parseEnvironment(Record& record, std::span<const Field<std::type_identity
                         const Environment& environment) {
   detail::FieldConverter converter(environment);
   for (const Field<Record>& field : fields) {
-    std::optional<detail::FieldValue> value =
-        converter.convert(field.name, field.type, field.key, field.fallback, field.separator);
+    std::optional<detail::FieldValue> value = converter.convert(
+        field.name, field.type, field.key, field.fallback, field.separator, field.bounds);
     if (!value) continue;
     std::visit([&](auto member) { detail::store(record.*member, *value); }, field.member);
   }

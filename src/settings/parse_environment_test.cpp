@@ -147,6 +147,84 @@ TEST(ParseEnvironment, NamesEveryFailedFieldInTableOrder) {
   }
 }
 
+// The three settings after NTFY_PRIORITY: their defaults, their conversions, and errors that come
+// after those of the first twenty fields.
+TEST(ParseEnvironment, PublicIpFailureNoticesAndHeartbeatSettings) {
+  struct Case {
+    std::string_view name;
+    FakeEnvironment environment;
+    bool assignPublicIp;
+    bool notifyFailures;
+    int64_t heartbeatHours;
+    std::string_view error;  // empty: converts
+  };
+  const Case cases[] = {
+      {"defaults", {}, false, true, 0, ""},
+      {"empty values give the defaults",
+       {{"OCI_ASSIGN_PUBLIC_IP", ""}, {"NTFY_NOTIFY_FAILURES", ""}, {"NTFY_HEARTBEAT_HOURS", ""}},
+       false,
+       true,
+       0,
+       ""},
+      {"each set",
+       {{"OCI_ASSIGN_PUBLIC_IP", "True"},
+        {"NTFY_NOTIFY_FAILURES", "0"},
+        {"NTFY_HEARTBEAT_HOURS", "720"}},
+       true,
+       false,
+       720,
+       ""},
+      {"one hour", {{"NTFY_HEARTBEAT_HOURS", "+01"}}, false, true, 1, ""},
+      {"yes is no boolean here either",
+       {{"OCI_ASSIGN_PUBLIC_IP", "yes"}},
+       false,
+       true,
+       0,
+       R"(env: parse error on field "AssignPublicIP" of type "bool": )"
+       R"(ParseBool: parsing "yes": invalid syntax)"},
+      {"heartbeat beyond 30 days",
+       {{"NTFY_HEARTBEAT_HOURS", "721"}},
+       false,
+       true,
+       0,
+       R"(env: parse error on field "NTFYHeartbeatHours" of type "int": )"
+       R"(ParseInt: parsing "721": value out of range 0 to 720)"},
+      {"negative heartbeat",
+       {{"NTFY_HEARTBEAT_HOURS", "-1"}},
+       false,
+       true,
+       0,
+       R"(env: parse error on field "NTFYHeartbeatHours" of type "int": )"
+       R"(ParseInt: parsing "-1": value out of range 0 to 720)"},
+      {"after the first twenty, in table order",
+       {{"NTFY_HEARTBEAT_HOURS", "1.5"},
+        {"NTFY_NOTIFY_FAILURES", "off"},
+        {"NTFY_PRIORITY", "high"}},
+       false,
+       true,
+       0,
+       R"(env: parse error on field "NTFYPriority" of type "int": )"
+       R"(ParseInt: parsing "high": invalid syntax; )"
+       R"(parse error on field "NTFYNotifyFailures" of type "bool": )"
+       R"(ParseBool: parsing "off": invalid syntax; )"
+       R"(parse error on field "NTFYHeartbeatHours" of type "int": )"
+       R"(ParseInt: parsing "1.5": invalid syntax)"},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    const Status status = parseEnvironment(config, configFields(), c.environment);
+    if (c.error.empty()) {
+      ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error().message();
+      EXPECT_EQ(config.AssignPublicIP, c.assignPublicIp) << c.name;
+      EXPECT_EQ(config.NTFYNotifyFailures, c.notifyFailures) << c.name;
+      EXPECT_EQ(config.NTFYHeartbeatHours, c.heartbeatHours) << c.name;
+    } else {
+      ASSERT_FALSE(status.has_value()) << c.name;
+      EXPECT_EQ(status.error().message(), c.error) << c.name;
+    }
+  }
+}
+
 // Every field is attempted, so one bad value hides neither the fields after it nor their errors.
 TEST(ParseEnvironment, FailedFieldsKeepTheirZeroValueAndTheRestStillFill) {
   const FakeEnvironment environment{

@@ -22,6 +22,7 @@ constexpr std::string_view kParseInt = "ParseInt";
 constexpr std::string_view kParseFloat = "ParseFloat";
 constexpr std::string_view kInvalidSyntax = "%s: parsing %q: invalid syntax";
 constexpr std::string_view kOutOfRange = "%s: parsing %q: value out of range";
+constexpr std::string_view kOutOfBounds = "%s: parsing %q: value out of range %d to %d";
 
 std::unexpected<Error> syntaxError(std::string_view conversion, std::string_view text) {
   return fail(format(kInvalidSyntax, {conversion, text}));
@@ -43,6 +44,12 @@ constexpr BoolSpelling kBoolSpellings[] = {
 
 bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// An optional "+" or "-", then one or more ASCII decimal digits and nothing else.
+bool isDecimalInteger(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDecimalDigit);
 }
 
 bool isHexDigit(char c) {
@@ -142,14 +149,12 @@ Result<bool> parseBool(std::string_view text) {
 }
 
 Result<int64_t> parseDecimalInteger(std::string_view text, int bits) {
+  if (!isDecimalInteger(text)) return syntaxError(kParseInt, text);
   std::string_view digits = text;
   bool negative = false;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+  if (digits[0] == '+' || digits[0] == '-') {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
-  }
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDecimalDigit)) {
-    return syntaxError(kParseInt, text);
   }
   const uint64_t limit = uint64_t{1} << (bits - 1);  // the magnitude of the minimum
   constexpr uint64_t kMaxMagnitude = std::numeric_limits<uint64_t>::max();
@@ -162,6 +167,15 @@ Result<int64_t> parseDecimalInteger(std::string_view text, int bits) {
   }
   if (!negative && magnitude == limit) return rangeError(kParseInt, text);
   return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+}
+
+Result<int64_t> parseIntegerWithin(std::string_view text, int64_t min, int64_t max) {
+  if (!isDecimalInteger(text)) return syntaxError(kParseInt, text);
+  const Result<int64_t> value = parseDecimalInteger(text, 64);
+  if (!value || *value < min || *value > max) {
+    return fail(format(kOutOfBounds, {kParseInt, text, min, max}));
+  }
+  return *value;
 }
 
 Result<float> parseFloat32(std::string_view text) {

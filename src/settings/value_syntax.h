@@ -5,6 +5,7 @@
 //
 //   ParseBool: parsing "yes": invalid syntax
 //   ParseInt: parsing "3000000000": value out of range
+//   ParseInt: parsing "721": value out of range 0 to 720
 //   ParseFloat: parsing "1e39": value out of range
 //
 // The syntax is checked before the range, so a text that would also overflow is a syntax error
@@ -28,6 +29,11 @@ Result<bool> parseBool(std::string_view text);
 // An optional "+" or "-", then one or more ASCII decimal digits; leading zeros are fine, but no
 // "_", base prefix or blank. A number outside the signed range of `bits` bits is a range error.
 Result<int64_t> parseDecimalInteger(std::string_view text, int bits);
+
+// REQUIRES: min <= max.
+// The syntax of parseDecimalInteger; a number outside [min, max], however far, is a range error
+// that names the range: ParseInt: parsing "721": value out of range 0 to 720.
+Result<int64_t> parseIntegerWithin(std::string_view text, int64_t min, int64_t max);
 
 // An optional "+" or "-", then one of:
 //   - a decimal number: digits with an optional "." and fraction (".5" and "5." are fine, "." is

@@ -115,6 +115,42 @@ TEST(ParseDecimalInteger, TakesSignedDecimalDigitsWithinTheRangeOfItsWidth) {
   }
 }
 
+// The bounds are checked after the syntax, and every number past them, even one beyond 64 bits,
+// gets the message that names them.
+TEST(ParseIntegerWithin, TakesTheBoundsAndNamesThemWhenPassed) {
+  struct Case {
+    std::string_view text;
+    int64_t value;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"0", 0, kAccepted},
+      {"1", 1, kAccepted},
+      {"+720", 720, kAccepted},
+      {"0720", 720, kAccepted},
+      {"-0", 0, kAccepted},
+      {"721", 0, R"(ParseInt: parsing "721": value out of range 0 to 720)"},
+      {"-1", 0, R"(ParseInt: parsing "-1": value out of range 0 to 720)"},
+      {"3000000000", 0, R"(ParseInt: parsing "3000000000": value out of range 0 to 720)"},
+      {"99999999999999999999", 0,
+       R"(ParseInt: parsing "99999999999999999999": value out of range 0 to 720)"},
+      {"1.5", 0, R"(ParseInt: parsing "1.5": invalid syntax)"},
+      {"24h", 0, R"(ParseInt: parsing "24h": invalid syntax)"},
+      {"", 0, R"(ParseInt: parsing "": invalid syntax)"},
+      {"99999999999999999999x", 0, R"(ParseInt: parsing "99999999999999999999x": invalid syntax)"},
+  };
+  for (const auto& c : cases) {
+    const Result<int64_t> parsed = parseIntegerWithin(c.text, 0, 720);
+    if (c.error == kAccepted) {
+      ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error().message();
+      EXPECT_EQ(*parsed, c.value) << c.text;
+    } else {
+      ASSERT_FALSE(parsed.has_value()) << c.text << " gave " << *parsed;
+      EXPECT_EQ(parsed.error().message(), c.error);
+    }
+  }
+}
+
 // Floats are compared bit for bit, so that a result one step off, or zero of the wrong sign,
 // shows.
 uint32_t bits(float value) {

@@ -1,0 +1,62 @@
+#include "launcher/heartbeat.h"
+
+#include "base/format.h"
+#include "notify/ntfy.h"
+#include "notify/outcome.h"
+
+namespace oci {
+
+std::string describeEnd(const AttemptEnd& end) {
+  switch (end.kind) {
+    case AttemptEnd::Kind::kCreated:
+      return std::string(kEndedCreated);
+    case AttemptEnd::Kind::kAllDomainsFull:
+      return std::string(kEndedAllDomainsFull);
+    case AttemptEnd::Kind::kCensusLimit:
+      return std::string(kEndedCensusLimit);
+    case AttemptEnd::Kind::kOtherError:
+      break;
+  }
+  if (end.httpStatus) return format(kEndedOtherErrorWithStatus, {*end.httpStatus});
+  return std::string(kEndedOtherError);
+}
+
+std::string heartbeatMessage(const Config& cfg, int64_t attempts,
+                             std::chrono::system_clock::time_point since, const AttemptEnd& last) {
+  const std::string ocpus = formatOneDecimal(cfg.OCPUS);
+  const std::string memory = formatOneDecimal(cfg.MemoryInGbs);
+  return format(kHeartbeatFormat, {kHeartbeatTitle, attempts, localTimestamp(since),
+                                   describeEnd(last), cfg.Region, cfg.Shape, ocpus, memory});
+}
+
+Heartbeat::Heartbeat(const Clock& clock)
+    : clock_(clock), startWall_(clock.wallNow()), startSteady_(clock.steadyNow()) {}
+
+void Heartbeat::record(const AttemptReport& report) {
+  ++attempts_;
+  lastEnd_ = report.end;
+  if (report.settings) settings_ = report.settings;
+}
+
+void Heartbeat::sendIfDue(HttpTransport& transport, Logger& logger) {
+  if (!settings_ || settings_->NTFYHeartbeatHours <= 0) return;
+  const std::chrono::hours period(settings_->NTFYHeartbeatHours);
+  const int64_t points = (clock_.steadyNow() - startSteady_) / period;
+  if (points <= pointsPassed_) return;
+  pointsPassed_ = points;
+  if (!settings_->NTFYEnabled || settings_->NTFYTopic.empty()) return;
+
+  logger.printf(kHeartbeatLine, {attempts_, localTimestamp(startWall_)});
+  const NtfyMessage message{heartbeatMessage(*settings_, attempts_, startWall_, lastEnd_),
+                            kHeartbeatTags, kHeartbeatPriority};
+  const Status sent = postNtfyMessage(*settings_, message, transport, clock_, logger);
+  if (!sent) logger.printf(kNotificationFailedFormat, {sent.error()});
+}
+
+bool runAttempt(Services& services, Heartbeat& heartbeat) {
+  const AttemptReport report = runAttempt(services);
+  heartbeat.record(report);
+  return report.end.created();
+}
+
+}  // namespace oci

@@ -1,0 +1,97 @@
+// The sign of life of the periodic mode (NTFY_HEARTBEAT_HOURS): while no attempt creates an
+// instance, one ntfy message every that many hours, at the lowest priority, saying that the
+// program is still trying, how many attempts it made since it started, how the last one ended,
+// and what it is trying to launch.
+//
+// The state lives here, in one object that main makes when the run starts and the schedule
+// (cli/schedule.h) drives: runAttempt(services, heartbeat) counts every attempt and keeps how it
+// ended; after each attempt that did not create an instance, before the pause, the schedule
+// calls sendIfDue.
+//
+// When: heartbeat points lie on the grid start + k × NTFYHeartbeatHours, k = 1, 2, … (steady
+// time), so the first comes a full period after the start, never at it. After an attempt, a
+// heartbeat goes when a point has passed since the last one went, once however many passed, and
+// the attempt it follows is the "last attempt" it reports. The latest settings that loaded decide
+// the period and where the message goes; before any loaded, nothing is sent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/logger.h"
+#include "http/http.h"
+#include "launcher/attempt.h"
+#include "oci/services.h"
+#include "settings/config.h"
+
+namespace oci {
+
+// The mark is U+23F3 (hourglass with flowing sand); "## " makes a Markdown heading.
+inline constexpr std::string_view kHeartbeatTitle = "## \u23F3 OCI Launcher Still Trying";
+// Title, attempts, start time (localTimestamp), the last attempt's end, region, shape, then
+// OCPUs and memory with one decimal (formatOneDecimal).
+inline constexpr std::string_view kHeartbeatFormat =
+    "%s\n\n**Attempts**: %d since %s\n**Last attempt**: %s\n**Region**: %s\n**Shape**: %s\n\n"
+    "**Specifications:**\n- OCPUs: %s\n- Memory: %s GB";
+inline constexpr std::string_view kHeartbeatTags = "cloud,oci,heartbeat";
+inline constexpr int64_t kHeartbeatPriority = 1;  // ntfy's "min": no sound, no pop-up
+// The log line before the message is posted.
+inline constexpr std::string_view kHeartbeatLine = "Still trying after %d attempts since %s";
+
+// How the last attempt ended, as the heartbeat says it.
+inline constexpr std::string_view kEndedCreated = "instance created";
+inline constexpr std::string_view kEndedAllDomainsFull =
+    "out of host capacity in every availability domain";
+inline constexpr std::string_view kEndedCensusLimit =
+    "instance limit reached (OCI_MAX_INSTANCES), nothing launched";
+// The status is the launch request's answer ("429 Too Many Requests").
+inline constexpr std::string_view kEndedOtherErrorWithStatus = "another error, HTTP status %s";
+inline constexpr std::string_view kEndedOtherError = "another error, no HTTP status (see the log)";
+
+// The line for `end`: one of the kEnded… texts, with the status line filled in.
+std::string describeEnd(const AttemptEnd& end);
+
+// The message body: kHeartbeatFormat filled.
+std::string heartbeatMessage(const Config& cfg, int64_t attempts,
+                             std::chrono::system_clock::time_point since, const AttemptEnd& last);
+
+class Heartbeat {
+ public:
+  // The run starts at the clock's now. `clock` must outlive the heartbeat.
+  explicit Heartbeat(const Clock& clock);
+
+  // Counts one attempt and keeps how it ended and, when they loaded, its settings.
+  void record(const AttemptReport& report);
+
+  // When the latest settings have NTFYHeartbeatHours > 0 and a heartbeat point has passed since
+  // the last one: logs kHeartbeatLine and posts heartbeatMessage (postNtfyMessage, notify/ntfy.h)
+  // with kHeartbeatTags and kHeartbeatPriority; a failed post is logged as any failed
+  // notification ("Failed to send NTFY notification: %v") and not repeated. With notifications
+  // off (NTFYEnabled false or no topic) the point passes without a line or a message.
+  void sendIfDue(HttpTransport& transport, Logger& logger);
+
+  std::chrono::system_clock::time_point startedAt() const { return startWall_; }
+  int64_t attempts() const { return attempts_; }
+  const AttemptEnd& lastEnd() const { return lastEnd_; }
+  // How many heartbeat points have been dealt with (sent, failed or passed while off).
+  int64_t pointsPassed() const { return pointsPassed_; }
+
+ private:
+  const Clock& clock_;
+  std::chrono::system_clock::time_point startWall_;
+  std::chrono::steady_clock::time_point startSteady_;
+  int64_t attempts_ = 0;
+  AttemptEnd lastEnd_;
+  std::optional<Config> settings_;
+  int64_t pointsPassed_ = 0;
+};
+
+// One attempt (runAttempt, attempt.h) recorded in `heartbeat`; true exactly when it created an
+// instance.
+bool runAttempt(Services& services, Heartbeat& heartbeat);
+
+}  // namespace oci

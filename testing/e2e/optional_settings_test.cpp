@@ -1,0 +1,284 @@
+// The real binary against the fake cloud with the settings that change what goes out: a public
+// IP address at launch (the body the fake receives, byte for byte), no failure notices, and the
+// heartbeat of the periodic mode (the messages the fake ntfy server receives, their text and
+// when they come, over hours of the program's time under libfaketime).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "support/binary_runner.h"
+#include "support/fake_cloud.h"
+#include "support/generated_keys.h"
+#include "support/secrets.h"
+#include "support/temp_dir.h"
+#include "support/test_keys.h"
+
+namespace oci {
+namespace {
+
+using nlohmann::json;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
+constexpr std::string_view kNtfyToken = "tk_optionalSettingsSecret";
+constexpr std::string_view kSettings =
+    "OCI_REGION=eu-frankfurt-1\n"
+    "OCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
+    "OCI_USER_ID=ocid1.user.oc1..u\n"
+    "OCI_KEY_FINGERPRINT=aa:bb\n"
+    "OCI_PRIVATE_KEY_FILENAME=key.pem\n"
+    "OCI_SHAPE=VM.Standard.A1.Flex\n"
+    "OCI_OCPUS=4\n"
+    "OCI_MEMORY_IN_GBS=24\n"
+    "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
+    "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
+    "OCI_SSH_PUBLIC_KEY=ssh-ed25519 AAAAC3Nz me@host\n"
+    "OCI_AVAILABILITY_DOMAIN=AD-1\n";
+constexpr std::string_view kNtfy =
+    "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example.test\nNTFY_TOPIC=launches\n"
+    "NTFY_TOKEN=tk_optionalSettingsSecret\n";
+
+constexpr std::string_view kSuccessBody =
+    "## \xE2\x9C\x85 OCI Instance Created Successfully!\n\n**Status**: Running\n"
+    "**Region**: eu-frankfurt-1\n**Shape**: VM.Standard.A1.Flex\n\n**Specifications:**\n"
+    "- OCPUs: 4.0\n- Memory: 24.0 GB";
+constexpr std::string_view kFailureTitle = "## \xE2\x9D\x8C OCI Instance Creation Failed\n";
+constexpr std::string_view kHeartbeatTitle = "## \xE2\x8F\xB3 OCI Launcher Still Trying\n";
+
+// A log line's date and time as seconds, read as UTC (only differences matter), and its text.
+struct Record {
+  int64_t time = 0;
+  std::string text;
+};
+
+std::vector<Record> recordsOf(const std::string& log) {
+  std::vector<Record> records;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    start = end + 1;
+    std::tm tm{};
+    char tail = 0;
+    if (line.size() >= 20 &&
+        std::sscanf(line.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
+                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail) == 7) {
+      tm.tm_year -= 1900;
+      tm.tm_mon -= 1;
+      records.push_back({static_cast<int64_t>(timegm(&tm)), line.substr(20)});
+    }
+  }
+  return records;
+}
+
+// "2025/01/31 09:42:05", as the log writes `time` (read as UTC by recordsOf).
+std::string logTime(int64_t time) {
+  const std::time_t t = time;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
+  return text;
+}
+
+// A header's value, its name in any letter case (HTTP/2 sends lower case); "" when missing.
+std::string header(const json& request, std::string_view name) {
+  for (const auto& h : request["headers"]) {
+    const std::string got = h[0];
+    if (got.size() == name.size() &&
+        std::equal(got.begin(), got.end(), name.begin(), [](unsigned char a, unsigned char b) {
+          return std::tolower(a) == std::tolower(b);
+        })) {
+      return h[1];
+    }
+  }
+  return "";
+}
+
+class OptionalSettingsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("key.pem", testing::rsaPkcs1Pem());
+    const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
+    scenario["keys"][std::string(kKeyId)] = testing::publicKeyPem(key);
+    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
+    secrets.add("ntfy token", std::string(kNtfyToken));
+  }
+
+  // One run of the binary with `extraSettings` after the common ones, at `speedUp` times real
+  // speed; whatever it logged holds no secret.
+  testing::BinaryRun run(std::string_view extraSettings, std::vector<std::string> arguments,
+                         int speedUp, std::chrono::seconds limit) {
+    dir.write(".env", std::string(kSettings) + std::string(extraSettings));
+    fake.loadScenario(scenario);
+    auto result = testing::runBinary(
+        {.arguments = std::move(arguments),
+         .environment = {{"HOME", dir.path()},
+                         {"https_proxy", "http://127.0.0.1:" + std::to_string(fake.port())},
+                         {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
+         .folder = dir.path(),
+         .limit = limit,
+         .speedUp = speedUp});
+    secrets.addSignatures(fake.requests());
+    EXPECT_TRUE(secrets.absentFrom(result.standardError));
+    return result;
+  }
+
+  json requests(std::string_view method, std::string_view host) const {
+    json found = json::array();
+    for (const auto& r : fake.requests()) {
+      if (r["method"] == method && r["host"] == host) found.push_back(r);
+    }
+    return found;
+  }
+  json launches() const { return requests("POST", "iaas.eu-frankfurt-1.oraclecloud.com"); }
+  json notifications() const { return requests("POST", "ntfy.example.test"); }
+
+  testing::FakeCloud fake;
+  testing::TempDir dir;
+  json scenario;
+  testing::Secrets secrets;
+};
+
+// The launch body the service receives, with and without the setting: the same bytes but for
+// the one literal. Only the display name depends on the binary's clock.
+TEST_F(OptionalSettingsEndToEnd, PublicIpTurnsAssignPublicIpAndNothingElse) {
+  const auto expectedBody = [](std::string_view publicIp, const std::string& name) {
+    return std::string(
+               R"({"agentConfig":{"isManagementDisabled":false,"isMonitoringDisabled":false,)"
+               R"("pluginsConfig":[{"desiredState":"ENABLED","name":"Compute Instance Monitoring"}]},)"
+               R"("availabilityConfig":{"recoveryAction":"RESTORE_INSTANCE"},"availabilityDomain":"AD-1",)"
+               R"("compartmentId":"ocid1.tenancy.oc1..t","createVnicDetails":{"assignPrivateDnsRecord":true,)"
+               R"("assignPublicIp":)") +
+           std::string(publicIp) +
+           R"(,"subnetId":"ocid1.subnet.oc1..s"},"definedTags":{},"displayName":")" + name +
+           R"(","freeformTags":{},"instanceOptions":{"areLegacyImdsEndpointsDisabled":false},)"
+           R"("metadata":{"ssh_authorized_keys":"ssh-ed25519 AAAAC3Nz me@host"},)"
+           R"("shape":"VM.Standard.A1.Flex","shapeConfig":{"memoryInGBs":24,"ocpus":4},)"
+           R"("sourceDetails":{"imageId":"ocid1.image.oc1..i","sourceType":"image"}})";
+  };
+  struct Case {
+    std::string_view settings;
+    std::string_view publicIp;
+  };
+  const Case cases[] = {
+      {"", "false"},
+      {"OCI_ASSIGN_PUBLIC_IP=false\n", "false"},
+      {"OCI_ASSIGN_PUBLIC_IP=true\n", "true"},
+  };
+  for (const auto& c : cases) {
+    fake.reset();
+    const auto result = run(c.settings, {}, 20, std::chrono::seconds(60));
+    EXPECT_EQ(result.logLines(), (Lines{"Trying domain:  AD-1", "Instance created"}))
+        << result.standardError;
+    ASSERT_EQ(launches().size(), 1u) << c.settings;
+    const std::string body = launches()[0]["body"];
+    const std::string name = json::parse(body)["displayName"];
+    EXPECT_EQ(body, expectedBody(c.publicIp, name)) << c.settings;
+  }
+}
+
+// -t 1: the first attempt finds the one domain full and tells nobody; the second creates the
+// instance, and that is told.
+TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
+  scenario["operations"]["LaunchInstance"]["answers"] = {"out_of_capacity"};
+  const auto result = run(std::string(kNtfy) + "NTFY_NOTIFY_FAILURES=false\n", {"-t", "1"}, 20,
+                          std::chrono::seconds(60));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.logLines(), (Lines{"Starting script with 1 minutes delay.",
+                                      "Trying domain:  AD-1", "Domain out of capacity:  AD-1",
+                                      "Failed to create instance", "Trying domain:  AD-1",
+                                      "Instance created", "NTFY notification sent successfully",
+                                      "Instance created successfully, exiting periodic task..."}))
+      << result.standardError;
+  EXPECT_EQ(launches().size(), 2u);
+  ASSERT_EQ(notifications().size(), 1u);
+  EXPECT_EQ(notifications()[0]["body"], kSuccessBody);
+}
+
+// -t 20 with a heartbeat every hour, at 100 times speed (2 h 20 min of the program's time in
+// about 85 s; the 30 s connection limit is then 0.3 s, ample on loopback). Attempts at 0:20 … 1:40
+// find the domain full, the one at 2:00 meets the census limit, the one at 2:20 creates the
+// instance. Heartbeats follow the attempts at 1:00 and 2:00, none comes at the start or after the
+// success, and each says what it should.
+TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
+  json fullFive = json::array();
+  for (int i = 0; i < 5; ++i) fullFive.push_back("out_of_capacity");
+  scenario["operations"]["LaunchInstance"]["answers"] = fullFive;
+  json census = json::array();
+  for (int i = 0; i < 5; ++i) census.push_back(json::object());  // the fake's own: none yet
+  const json running = {{"id", "ocid1.instance.oc1..w"},
+                        {"displayName", "web"},
+                        {"shape", "VM.Standard.A1.Flex"},
+                        {"lifecycleState", "RUNNING"}};
+  census.push_back({{"body", json::array({running})}});
+  scenario["operations"]["ListInstances"]["answers"] = census;
+
+  const auto result = run(std::string(kNtfy) + "NTFY_HEARTBEAT_HOURS=1\n", {"-t", "20"}, 100,
+                          std::chrono::seconds(300));
+  ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+
+  const std::vector<Record> records = recordsOf(result.standardError);
+  ASSERT_FALSE(records.empty());
+  ASSERT_EQ(records[0].text, "Starting script with 20 minutes delay.");
+  const int64_t start = records[0].time;
+
+  // The heartbeat lines, and where the log shows them.
+  std::vector<Record> beats;
+  for (const Record& r : records) {
+    if (r.text.starts_with("Still trying after ")) beats.push_back(r);
+  }
+  ASSERT_EQ(beats.size(), 2u) << result.standardError;
+  // The heartbeat takes its start a moment before the start line is written, so it may show
+  // the second before.
+  const std::string since = beats[0].text.substr(beats[0].text.find(" since ") + 7);
+  EXPECT_TRUE(since == logTime(start) || since == logTime(start - 1)) << since;
+  EXPECT_EQ(beats[0].text, "Still trying after 3 attempts since " + since);
+  EXPECT_EQ(beats[1].text, "Still trying after 6 attempts since " + since);
+  // After the attempt at 1:00 (it and its pauses last well under 20 minutes), before 1:20.
+  EXPECT_GE(beats[0].time, start + 3600);
+  EXPECT_LT(beats[0].time, start + 4800);
+  EXPECT_GE(beats[1].time, start + 7200);
+  EXPECT_LT(beats[1].time, start + 8400);
+
+  // What the ntfy server got, in order: three failure notices, a heartbeat, two failure
+  // notices, a heartbeat (the census attempt notifies nothing), the success notice.
+  const json notes = notifications();
+  ASSERT_EQ(notes.size(), 8u) << notes.dump(1);
+  const std::string kinds[] = {"failure", "failure", "failure",   "heartbeat",
+                               "failure", "failure", "heartbeat", "success"};
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const std::string body = notes[i]["body"];
+    const std::string& kind = kinds[i];
+    SCOPED_TRACE("message " + std::to_string(i) + ": " + kind);
+    if (kind == "failure") {
+      EXPECT_TRUE(body.starts_with(kFailureTitle)) << body;
+      EXPECT_EQ(header(notes[i], "Priority"), "3");
+    } else if (kind == "heartbeat") {
+      EXPECT_TRUE(body.starts_with(kHeartbeatTitle)) << body;
+      EXPECT_EQ(header(notes[i], "Priority"), "1");
+      EXPECT_EQ(header(notes[i], "Tags"), "cloud,oci,heartbeat");
+    } else {
+      EXPECT_EQ(body, kSuccessBody);
+    }
+  }
+  const std::string tail =
+      "**Region**: eu-frankfurt-1\n**Shape**: VM.Standard.A1.Flex\n\n**Specifications:**\n"
+      "- OCPUs: 4.0\n- Memory: 24.0 GB";
+  EXPECT_EQ(notes[3]["body"],
+            std::string(kHeartbeatTitle) + "\n**Attempts**: 3 since " + since +
+                "\n**Last attempt**: out of host capacity in every availability domain\n" + tail);
+  EXPECT_EQ(notes[6]["body"],
+            std::string(kHeartbeatTitle) + "\n**Attempts**: 6 since " + since +
+                "\n**Last attempt**: instance limit reached (OCI_MAX_INSTANCES), nothing "
+                "launched\n" +
+                tail);
+  EXPECT_EQ(launches().size(), 6u);
+}
+
+}  // namespace
+}  // namespace oci
