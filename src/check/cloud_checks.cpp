@@ -158,9 +158,16 @@ void checkSubnet(CheckState& state) {
   }
   const std::string publicIps =
       subnet->prohibitPublicIpOnVnic ? "forbids public IPs" : "allows public IPs";
-  // OCI_ASSIGN_PUBLIC_IP: launches ask for no public IP today (launch_details.h), so a subnet
-  // that forbids them is no mistake. Once the settings carry that switch, warn here when it is
-  // true and the subnet forbids public IPs (prohibitPublicIpOnVnic).
+  // The service refuses every launch that asks a private subnet for a public IP (400), which the
+  // launcher would report at each attempt as any other refusal.
+  if (state.settings.AssignPublicIP && subnet->prohibitPublicIpOnVnic) {
+    state.report.warn("subnet",
+                      format("%s forbids public IPs, but OCI_ASSIGN_PUBLIC_IP is true: every "
+                             "launch will be refused with 400",
+                             {id}),
+                      "set OCI_ASSIGN_PUBLIC_IP=false, or use a public subnet");
+    return;
+  }
   if (!subnet->availabilityDomain.empty()) {
     const auto& tried = triedDomains(state);
     const bool onlyItsOwn = !tried.empty() && std::ranges::all_of(tried, [&](const std::string& d) {

@@ -313,6 +313,15 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
            " lies in Fake:EU-FRANKFURT-1-AD-2 only, but the "
            "launcher tries Fake:EU-FRANKFURT-1-AD-1 -> set "
            "OCI_AVAILABILITY_DOMAIN=Fake:EU-FRANKFURT-1-AD-2, or use a regional subnet"},
+      {"a public IP asked of a subnet that forbids them",
+       [](Settings& s, json& c) {
+         s["OCI_ASSIGN_PUBLIC_IP"] = "true";
+         c["subnets"][std::string(kSubnet)]["prohibitPublicIpOnVnic"] = true;
+       },
+       "warn subnet: " + escaped(kSubnet) +
+           " forbids public IPs, but OCI_ASSIGN_PUBLIC_IP is true: every launch will be refused "
+           "with 400 -> set OCI_ASSIGN_PUBLIC_IP=false, or use a public subnet",
+       0},
       {"an image from another compartment the user cannot see",
        [](Settings& s, json&) { s["OCI_IMAGE_ID"] = "ocid1.image.oc1.eu-frankfurt-1.private"; },
        "FAIL image: ocid1\\.image\\.oc1\\.eu-frankfurt-1\\.private is not found or not visible "
