@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace oci::testing {
 namespace {
@@ -36,16 +37,28 @@ BinaryRun runBinary(const BinaryOptions& options) {
   return RunningBinary(options).finish();
 }
 
+bool emulated() {
+  return !std::string_view(OCIL_EMULATOR).empty();
+}
+
 RunningBinary::RunningBinary(const BinaryOptions& options)
-    : fakeTime_(options.speedUp > 0), deadline_(steady_clock::now() + options.limit) {
+    : fakeTime_(options.speedUp > 0 && !emulated()),
+      deadline_(steady_clock::now() + options.limit) {
   std::vector<std::string> argv;
-  if (options.speedUp > 0) {
-    argv = {"/usr/bin/faketime", "-f", "+0 x" + std::to_string(options.speedUp)};
+  std::vector<std::string> environment;
+  const std::string speed = "+0 x" + std::to_string(options.speedUp);
+  if (options.speedUp > 0 && emulated()) {
+    // The faketime wrapper would preload the host's libfaketime into the emulator, which is
+    // static; the target's own library, preloaded by the target's loader, works inside it.
+    environment.push_back("LD_PRELOAD=" OCIL_FAKETIME_LIBRARY);
+    environment.push_back("FAKETIME=" + speed);
+  } else if (options.speedUp > 0) {
+    argv = {"/usr/bin/faketime", "-f", speed};
   }
   argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
+  if (emulated()) argv.push_back(OCIL_EMULATOR);
   argv.push_back(OCIL_BINARY);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> environment;
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
   if (!options.environment.contains("PATH")) environment.push_back("PATH=/usr/bin:/bin");
   // libfaketime is preloaded ahead of a sanitizer build's runtime, which AddressSanitizer

@@ -27,11 +27,16 @@ struct BinaryOptions {
   std::string folder;
   std::chrono::seconds limit{60};  // killed after this
   // Runs the binary under libfaketime at this many times real speed (0: real time), so that
-  // retry waits and pauses pass quickly while the program sees them in full.
+  // retry waits and pauses pass quickly while the program sees them in full. Under an emulator,
+  // the target's libfaketime (OCIL_FAKETIME_LIBRARY) is preloaded without the wrapper.
   int speedUp = 0;
   // Runs the binary under this command (valgrind and its options, say), inside libfaketime.
   std::vector<std::string> wrapper = {};
 };
+
+// Whether the binary is built for another machine and runs under an emulator (OCIL_EMULATOR,
+// qemu-aarch64-static for the arm64 build), which runBinary puts in front of it.
+bool emulated();
 
 // The path comes from the build (OCIL_BINARY).
 BinaryRun runBinary(const BinaryOptions& options);
