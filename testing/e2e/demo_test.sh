@@ -17,7 +17,8 @@ trap 'rm -rf "$work"' EXIT
 # A cross build's binary runs under its emulator (OCIL_EMULATOR, set by CTest), with the
 # target's own libfaketime preloaded by the target's loader.
 if [[ -n ${OCIL_EMULATOR-} ]]; then
-  fast="export LD_PRELOAD='$OCIL_FAKETIME_LIBRARY' FAKETIME='+0 x20'
+  # Under the emulator, libfaketime fakes the monotonic clock only when told to.
+  fast="export LD_PRELOAD='$OCIL_FAKETIME_LIBRARY' FAKETIME='+0 x20' DONT_FAKE_MONOTONIC=0
 exec '$OCIL_EMULATOR' '$bin' \"\$@\""
 else
   fast="exec /usr/bin/faketime -f '+0 x20' '$bin' \"\$@\""

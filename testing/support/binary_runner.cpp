@@ -52,6 +52,9 @@ RunningBinary::RunningBinary(const BinaryOptions& options)
     // static; the target's own library, preloaded by the target's loader, works inside it.
     environment.push_back("LD_PRELOAD=" OCIL_FAKETIME_LIBRARY);
     environment.push_back("FAKETIME=" + speed);
+    // Under the emulator libfaketime leaves the monotonic clock alone unless told otherwise,
+    // and the periodic mode's ticks follow that clock.
+    environment.push_back("DONT_FAKE_MONOTONIC=0");
   } else if (options.speedUp > 0) {
     argv = {"/usr/bin/faketime", "-f", speed};
   }
