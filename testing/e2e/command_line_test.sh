@@ -3,6 +3,8 @@
 # modes starting as they should. Usage: command_line_test.sh path/to/oci-launcher
 set -u
 bin=$1
+# A cross build's binary runs under its emulator (OCIL_EMULATOR, set by CTest).
+run=(${OCIL_EMULATOR:+"$OCIL_EMULATOR"} "$bin")
 checks=0
 failures=0
 work=$(mktemp -d)
@@ -19,7 +21,7 @@ expect() {
   shift 2
   local got_status
   checks=$((checks + 1))
-  "$bin" "$@" >stdout 2>stderr </dev/null
+  "${run[@]}" "$@" >stdout 2>stderr </dev/null
   got_status=$?
   if [[ $got_status != "$status" ]] || [[ "$(cat stderr)" != "$expected" ]] || [[ -s stdout ]]; then
     echo "FAIL: oci-launcher $* → status $got_status (want $status)"
@@ -49,7 +51,7 @@ stamp='[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 
 # -t 010 is the periodic mode with 8 minutes: the start line, then nothing while it waits.
 checks=$((checks + 1))
-timeout 3 "$bin" -t 010 >stdout 2>stderr </dev/null
+timeout 3 "${run[@]}" -t 010 >stdout 2>stderr </dev/null
 status=$?
 if [[ $status != 124 ]] || ! grep -Eqx "$stamp Starting script with 8 minutes delay\." stderr ||
   [[ $(wc -l <stderr) != 1 ]]; then
@@ -60,7 +62,7 @@ fi
 
 # No arguments: one attempt, which fails here with one log line, and status 0 all the same.
 checks=$((checks + 1))
-"$bin" >stdout 2>stderr </dev/null
+"${run[@]}" >stdout 2>stderr </dev/null
 status=$?
 if [[ $status != 0 ]] || ! grep -Eqx "$stamp Error loading config: .+" stderr ||
   [[ $(wc -l <stderr) != 1 ]]; then

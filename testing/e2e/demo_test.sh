@@ -16,11 +16,25 @@ trap 'rm -rf "$work"' EXIT
 
 # The demo runs the program with a clean environment, so the wrapper carries what the program
 # needs under libfaketime (and a sanitizer build's options) itself.
+# A cross build's binary runs under its emulator (OCIL_EMULATOR, set by CTest), with the
+# target's own libfaketime preloaded by the target's loader.
+if [[ -n ${OCIL_EMULATOR-} ]]; then
+  # Under the emulator, libfaketime fakes the monotonic clock only when told to.
+  fast="export LD_PRELOAD='$OCIL_FAKETIME_LIBRARY' FAKETIME='+0 x20' DONT_FAKE_MONOTONIC=0
+exec '$OCIL_EMULATOR' '$bin' \"\$@\""
+else
+  fast="exec /usr/bin/faketime -f '+0 x20' '$bin' \"\$@\""
+fi
+if [[ -n ${OCIL_EMULATOR-} ]]; then
+  printf '#!/bin/sh\nexec %q %q "$@"\n' "$OCIL_EMULATOR" "$check_bin" >"$work/check"
+  chmod +x "$work/check"
+  check_bin=$work/check
+fi
 cat >"$work/fast-launcher" <<EOF
 #!/bin/sh
 export ASAN_OPTIONS='${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0'
 export UBSAN_OPTIONS='${UBSAN_OPTIONS-}'
-exec /usr/bin/faketime -f '+0 x20' '$bin' "\$@"
+$fast
 EOF
 printf '#!/bin/sh\nexit 0\n' >"$work/does-nothing"
 chmod +x "$work/fast-launcher" "$work/does-nothing"

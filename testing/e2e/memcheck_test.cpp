@@ -40,6 +40,10 @@ TEST(Memcheck, PeriodicAttemptsWithNotificationsHaveNoErrorsAndLeakNothing) {
   GTEST_SKIP() << "valgrind cannot run a binary built with AddressSanitizer; the release and "
                   "dev builds run this test";
 #endif
+  if (testing::emulated()) {
+    GTEST_SKIP() << "valgrind runs programs of this machine only, not one under an emulator; "
+                    "the native builds run this test";
+  }
   testing::FakeCloud fake;
   testing::TempDir dir;
   testing::Secrets secrets;

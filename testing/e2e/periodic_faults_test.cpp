@@ -290,6 +290,11 @@ class PeriodicFaults : public ::testing::Test {
 };
 
 TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
+  if (testing::emulated()) {
+    GTEST_SKIP() << "under an emulator the ticks run late by the emulator's own slowness and the "
+                    "resident memory is the emulator's, whose translation cache grows with every "
+                    "new code path; the native builds run this test";
+  }
   start();
   healthy("first healthy attempt");
   // The cloud's connections idle about a minute between attempts, less than the 90 s after

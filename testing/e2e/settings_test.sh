@@ -4,6 +4,8 @@
 # log (without its date and time) line for line. Usage: settings_test.sh path/to/oci-launcher
 set -u
 bin=$(realpath "$1")
+# A cross build's binary runs under its emulator (OCIL_EMULATOR, set by CTest).
+run=(${OCIL_EMULATOR:+"$OCIL_EMULATOR"} "$bin")
 failures=0
 cases=0
 work=$(mktemp -d)
@@ -18,7 +20,7 @@ run_case() {
   # A closed loopback port as the proxy: whatever credentials the machine holds, no request of
   # this test leaves the machine.
   got=$(cd "$work/$name" && env -i HOME="$work/$name/home" PATH=/usr/bin:/bin \
-    https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 "$@" "$bin" 2>&1 </dev/null)
+    https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 "$@" "${run[@]}" 2>&1 </dev/null)
   status=$?
   got=$(printf '%s\n' "$got" | sed -E 's#^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ##')
   if [[ $status != 0 || "$got" != "$expected" ]]; then

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace oci::testing {
 namespace {
@@ -40,19 +41,32 @@ BinaryRun runBinary(const BinaryOptions& options) {
   return RunningBinary(options).finish();
 }
 
+bool emulated() {
+  return !std::string_view(OCIL_EMULATOR).empty();
+}
+
 RunningBinary::RunningBinary(const BinaryOptions& options)
-    : fakeTime_(options.speedUp > 0 || !options.clockOffset.empty()),
+    : fakeTime_((options.speedUp > 0 || !options.clockOffset.empty()) && !emulated()),
       deadline_(steady_clock::now() + options.limit) {
   std::vector<std::string> argv;
-  if (fakeTime_) {
-    std::string timing = options.clockOffset.empty() ? "+0" : options.clockOffset;
-    if (options.speedUp > 0) timing += " x" + std::to_string(options.speedUp);
+  std::vector<std::string> environment;
+  std::string timing = options.clockOffset.empty() ? "+0" : options.clockOffset;
+  if (options.speedUp > 0) timing += " x" + std::to_string(options.speedUp);
+  if ((options.speedUp > 0 || !options.clockOffset.empty()) && emulated()) {
+    // The faketime wrapper would preload the host's libfaketime into the emulator, which is
+    // static; the target's own library, preloaded by the target's loader, works inside it.
+    environment.push_back("LD_PRELOAD=" OCIL_FAKETIME_LIBRARY);
+    environment.push_back("FAKETIME=" + timing);
+    // Under the emulator libfaketime leaves the monotonic clock alone unless told otherwise,
+    // and the periodic mode's ticks follow that clock.
+    environment.push_back("DONT_FAKE_MONOTONIC=0");
+  } else if (fakeTime_) {
     argv = {"/usr/bin/faketime", "-f", timing};
   }
   argv.insert(argv.end(), options.wrapper.begin(), options.wrapper.end());
+  if (emulated()) argv.push_back(OCIL_EMULATOR);
   argv.push_back(options.binary.empty() ? std::string(OCIL_BINARY) : options.binary);
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<std::string> environment;
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
   if (!options.environment.contains("PATH")) environment.push_back("PATH=/usr/bin:/bin");
   // libfaketime is preloaded ahead of a sanitizer build's runtime, which AddressSanitizer

@@ -27,7 +27,8 @@ struct BinaryOptions {
   std::string folder;
   std::chrono::seconds limit{60};  // killed after this
   // Runs the binary under libfaketime at this many times real speed (0: real time), so that
-  // retry waits and pauses pass quickly while the program sees them in full.
+  // retry waits and pauses pass quickly while the program sees them in full. Under an emulator,
+  // the target's libfaketime (OCIL_FAKETIME_LIBRARY) is preloaded without the wrapper.
   int speedUp = 0;
   // Runs the binary under this command (valgrind and its options, say), inside libfaketime.
   std::vector<std::string> wrapper = {};
@@ -43,6 +44,10 @@ struct BinaryOptions {
 
 // oci-launcher-check, from the build (OCIL_CHECK_BINARY).
 std::string checkBinary();
+
+// Whether the binaries are built for another machine and run under an emulator (OCIL_EMULATOR,
+// qemu-aarch64-static for the arm64 build), which runBinary puts in front of them.
+bool emulated();
 
 // The path comes from the build (OCIL_BINARY) unless the options name one.
 BinaryRun runBinary(const BinaryOptions& options);
