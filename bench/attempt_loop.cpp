@@ -7,13 +7,14 @@
 //
 // Prints one JSON object: the CPU time per attempt after the first EARLY attempts (user and
 // system, every thread of the process), the resident memory after EARLY and after ATTEMPTS
-// attempts, the TLS handshakes the fake counted per host, the requests it received. With
-// "reconnect" the fake ends every open connection before each attempt, as a server does to
-// connections idle too long, so that every attempt makes its three connections anew, as
-// attempts further apart than the transport's 90 s idle limit do. Exits 1
-// when the run was not what it claims to measure (an attempt that did not end as planned, a
-// request count other than six per attempt, a signature the fake refused), 2 when the fake
-// cloud could not be used. scripts/bench runs it; nothing here is timed against a limit.
+// attempts (and at each quarter of the run), the TLS handshakes the fake counted per host, the
+// requests it received. With "reconnect" the fake ends every open connection before each
+// attempt, as a server does to connections idle too long, so that every attempt makes its
+// three connections anew, as attempts further apart than the transport's 90 s idle limit do.
+// Exits 1 when the run was not what it claims to measure (an attempt that did not end as
+// planned, a request count other than six per attempt, a signature the fake refused), 2 when
+// the fake cloud could not be used. scripts/bench runs it; nothing here is timed against a
+// limit.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -132,6 +133,8 @@ int runLoop(int attempts, int early, bool reconnect) {
       earlyCpu = cpuSeconds();
       result["rss_kib_early"] = residentKib();
     }
+    if (i % (attempts / 4) == 0 || i == early)
+      result["rss_kib_at"][std::to_string(i)] = residentKib();
   }
   const double lateCpu = cpuSeconds();
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
