@@ -1,6 +1,8 @@
-// Reading .env into the process environment, which the program does at every attempt: the
-// parse alone, and the whole load (read, parse, add to `environ`), for files of 1000, 10000
-// and 100000 variables of the form "V000000=1". The last is just under the 1 MiB a .env may
+// Reading .env into the process environment, which the program does at every attempt. First a
+// typical one: the shipped example with every setting and its comments, loaded into the settings
+// record (loadConfig: read, parse, add to a fresh environment, fill, validate). Then the parse
+// alone, and the whole load (read, parse, add to `environ`), for files of 1000, 10000 and 100000
+// variables of the form "V000000=1". The last is just under the 1 MiB a .env may
 // hold. Both must grow linearly with the number of variables; AddOneByOne shows what adding
 // them with getenv and setenv per variable costs, which grows with the square.
 //
@@ -10,12 +12,15 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/environment.h"
 #include "base/file.h"
 #include "settings/env_file.h"
+#include "settings/load_config.h"
+#include "support/fake_environment.h"
 #include "support/temp_dir.h"
 
 namespace oci {
@@ -43,6 +48,29 @@ class StartingEnvironment {
  private:
   std::vector<std::pair<std::string, std::string>> variables_;
 };
+
+// The working directory is the folder holding the example as .env while the benchmark runs.
+void LoadTypicalSettings(benchmark::State& state) {
+  const testing::TempDir dir;
+  auto example = readWholeFile(OCIL_ENV_EXAMPLE, kSettingsFileLimit);
+  if (!example) {
+    state.SkipWithError(example.error().message().c_str());
+    return;
+  }
+  dir.write(".env", *example);
+  const std::string before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (auto _ : state) {
+    testing::FakeEnvironment environment;
+    auto settings = loadConfig(environment);
+    if (!settings) {
+      state.SkipWithError(settings.error().message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(settings->Region.data());
+  }
+  std::filesystem::current_path(before);
+}
 
 void ParseEnvironmentFile(benchmark::State& state) {
   const std::string text = envFileText(state.range(0));
@@ -83,11 +111,10 @@ void AddOneByOne(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+BENCHMARK(LoadTypicalSettings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ParseEnvironmentFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadEnvironmentFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddOneByOne)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace oci
-
-BENCHMARK_MAIN();

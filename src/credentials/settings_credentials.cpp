@@ -38,9 +38,15 @@ Result<std::string> SettingsCredentials::keyID() const {
   return joinKeyID(*this);
 }
 
+Result<PrivateKey> SettingsCredentials::parse(std::string_view pem,
+                                              const std::optional<std::string>& passphrase) {
+  if (passphrase) return parsePrivateKey(pem, std::string_view(*passphrase));
+  return parsePrivateKey(pem, std::nullopt);
+}
+
 Result<PrivateKey> SettingsCredentials::privateKey() const {
-  if (passphrase_) return parsePrivateKey(pem_, std::string_view(*passphrase_));
-  return parsePrivateKey(pem_, std::nullopt);
+  if (!key_) return fail(key_.error());
+  return shareKey(*key_);
 }
 
 Result<AuthType> SettingsCredentials::authType() const {

@@ -1,5 +1,8 @@
 // Credentials from the settings record and the text of the key file named there. Built once per
-// attempt and never changed; the PEM text is kept and parsed at every privateKey() call.
+// attempt and never changed. The PEM text is parsed once, when they are made: every
+// privateKey() call hands out another owner of that one key (or its error again), so the key's
+// set-up for signing (blinding, Montgomery forms) is done once per attempt, not per request.
+// The attempt after reads the key file anew, so a replaced file counts from then on.
 //
 //   tenancyID       "tenancy OCID can not be empty"
 //   userID          "user OCID can not be empty"
@@ -23,8 +26,7 @@ class SettingsCredentials final : public CredentialsProvider {
         user_(std::move(user)),
         region_(std::move(region)),
         fingerprint_(std::move(fingerprint)),
-        pem_(std::move(pem)),
-        passphrase_(std::move(passphrase)) {}
+        key_(parse(pem, passphrase)) {}
 
   Result<std::string> tenancyID() const override;
   Result<std::string> userID() const override;
@@ -35,8 +37,11 @@ class SettingsCredentials final : public CredentialsProvider {
   Result<AuthType> authType() const override;
 
  private:
-  const std::string tenancy_, user_, region_, fingerprint_, pem_;
-  const std::optional<std::string> passphrase_;
+  static Result<PrivateKey> parse(std::string_view pem,
+                                  const std::optional<std::string>& passphrase);
+
+  const std::string tenancy_, user_, region_, fingerprint_;
+  const Result<PrivateKey> key_;
 };
 
 }  // namespace oci

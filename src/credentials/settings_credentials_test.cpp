@@ -53,5 +53,22 @@ TEST(SettingsCredentials, CheckReportsTheFirstUnusableValue) {
   EXPECT_EQ(make("t", "", "r", "").keyID().error().message(), "user OCID can not be empty");
 }
 
+// Every signature of an attempt asks for the key; the text is parsed once, so each call hands
+// out the one key (its set-up for signing done once), and a text that is no key fails alike at
+// every call.
+TEST(SettingsCredentials, EveryCallHandsOutTheKeyParsedOnce) {
+  const auto c = make("t", "u", "eu-frankfurt-1", "aa:bb");
+  const auto first = c.privateKey();
+  const auto second = c.privateKey();
+  ASSERT_TRUE(first.has_value() && second.has_value());
+  EXPECT_EQ(first->get(), second->get());
+  const auto broken = make("t", "u", "eu-frankfurt-1", "aa:bb", "no key here");
+  for (int call = 0; call < 2; ++call) {
+    const auto key = broken.privateKey();
+    ASSERT_FALSE(key.has_value());
+    EXPECT_EQ(key.error().message(), "PEM data was not found in buffer");
+  }
+}
+
 }  // namespace
 }  // namespace oci

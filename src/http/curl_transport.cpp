@@ -174,7 +174,7 @@ void setBody(Options& options, const HttpRequest& request, Exchange& exchange) {
   }
 }
 
-void setTrust(Options& options, const std::optional<std::string>& anchors) {
+void setTrust(Options& options, const std::optional<std::string_view>& anchors) {
   options.set(CURLOPT_SSL_VERIFYPEER, 1L);
   options.set(CURLOPT_SSL_VERIFYHOST, 2L);
   options.set(CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
@@ -283,12 +283,12 @@ std::expected<HttpResponse, TransportError> CurlTransport::send(const HttpReques
   if (!isToken(request.method)) {
     return fail(requestError(request, format(kBadMethodFormat, {request.method})));
   }
-  std::optional<std::string> anchors;
+  std::optional<std::string_view> anchors;
   const std::optional<std::string> certsPath = environment_.get(kCertsPathVariable);
   if (certsPath && !certsPath->empty()) {
-    auto pem = readTrustAnchors(*certsPath);
+    auto pem = trustAnchors_.read(*certsPath);
     if (!pem) return fail(requestError(request, pem.error().message()));
-    anchors = std::move(*pem);
+    anchors = *pem;
   }
   auto headers = headerList(request);
   if (!headers) return fail(requestError(request, headers.error().message()));

@@ -17,7 +17,9 @@
 // (trust_anchors.h) are the only trust anchors, for the servers and for an HTTPS proxy; the
 // system's CA file and CA folder are not used. The variable is read from the Environment at
 // every call, because .env may set it after the transport was made. A file that cannot be used
-// fails every call before anything is sent. Without the variable, the system trust store.
+// fails every call before anything is sent. Without the variable, the system trust store. The
+// file is read at every call, its certificates parsed again only when its bytes changed
+// (TrustAnchorCache).
 // Certificate and host-name verification are always on.
 //
 // Limits (TransportLimits, defaults as below):
@@ -56,6 +58,7 @@
 #include "base/environment.h"
 #include "http/curl_handle.h"
 #include "http/http.h"
+#include "http/trust_anchors.h"
 
 namespace oci {
 
@@ -91,6 +94,7 @@ class CurlTransport final : public HttpTransport {
   const TransportLimits limits_;
   CurlGlobal global_;  // before handle_, so that it ends after it
   CurlEasy handle_;
+  TrustAnchorCache trustAnchors_;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 

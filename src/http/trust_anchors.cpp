@@ -95,4 +95,21 @@ Result<std::string> readTrustAnchors(const std::string& path) {
   return trustAnchorsPem(path, *content);
 }
 
+Result<std::string_view> TrustAnchorCache::read(const std::string& path) {
+  auto content = readWholeFile(path, kTrustAnchorsLimit);
+  if (!content) {
+    valid_ = false;
+    return fail(Error::wrap(std::string(kCertsErrorPrefix), content.error()));
+  }
+  // The same bytes make the same PEM text, whatever the path that named them.
+  if (valid_ && *content == content_) return std::string_view(pem_);
+  valid_ = false;
+  auto pem = trustAnchorsPem(path, *content);
+  if (!pem) return fail(pem.error());
+  content_ = std::move(*content);
+  pem_ = std::move(*pem);
+  valid_ = true;
+  return std::string_view(pem_);
+}
+
 }  // namespace oci

@@ -37,4 +37,20 @@ Result<std::string> trustAnchorsPem(std::string_view path, std::string_view cont
 // The same for the file at `path`, read whole.
 Result<std::string> readTrustAnchors(const std::string& path);
 
+// readTrustAnchors for one call after another, without parsing the same certificates again:
+// the file is read at every call, and when it holds the same bytes as at the last call that
+// succeeded, that call's PEM text is handed out again. Anything else (another file, a file
+// changed in any way) is parsed as readTrustAnchors does, with its errors; errors are never
+// kept, so a file that cannot be used fails every call.
+class TrustAnchorCache {
+ public:
+  // The PEM text, valid until the next call.
+  Result<std::string_view> read(const std::string& path);
+
+ private:
+  std::string content_;  // the file's bytes at the last good call
+  std::string pem_;      // what they gave
+  bool valid_ = false;
+};
+
 }  // namespace oci

@@ -4,6 +4,8 @@
 #include <openssl/pem.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,56 @@ TEST(TrustAnchors, FileIsRefusedAtItsLimit) {
     ASSERT_FALSE(read) << path;
     EXPECT_EQ(read.error().message(),
               "OCI_DEFAULT_CERTS_PATH: read " + path + ": file is larger than 16 MiB");
+  }
+}
+
+// The transport asks at every call. The cache must answer for the file as it is at that call:
+// rewritten in place (with as many bytes, within one tick of the file clock), replaced by another
+// file, made unusable or removed; what was good before must never stand in for it.
+TEST(TrustAnchorCache, AnswersForTheFileAsItIsAtEachCall) {
+  const testing::TempDir folder;
+  const std::string a = testing::certificatePem(generateEcKey());
+  std::string b = testing::certificatePem(generateEcKey());
+  while (b.size() != a.size()) b = testing::certificatePem(generateEcKey());
+  const std::string path = folder.write("ca.pem", a);
+  const std::string noneText =
+      "OCI_DEFAULT_CERTS_PATH: " + path + " holds no certificate in DER or PEM form";
+  const std::string missingText =
+      "OCI_DEFAULT_CERTS_PATH: open " + path + ": no such file or directory";
+  TrustAnchorCache cache;
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    std::vector<std::string> certificates;  // empty: the error below
+    std::string error;
+  };
+  const std::vector<Step> steps = {
+      {"first read", [] {}, {testing::pemBytes(a)}, ""},
+      {"read again", [] {}, {testing::pemBytes(a)}, ""},
+      {"rewritten, same size", [&] { folder.write("ca.pem", b); }, {testing::pemBytes(b)}, ""},
+      {"grown",
+       [&] { folder.write("ca.pem", b + a); },
+       {testing::pemBytes(b), testing::pemBytes(a)},
+       ""},
+      {"replaced",
+       [&] { std::filesystem::rename(folder.write("new.pem", a), path); },
+       {testing::pemBytes(a)},
+       ""},
+      {"unusable", [&] { folder.write("ca.pem", "not a certificate"); }, {}, noneText},
+      {"still unusable", [] {}, {}, noneText},
+      {"removed", [&] { folder.remove("ca.pem"); }, {}, missingText},
+      {"back", [&] { folder.write("ca.pem", a); }, {testing::pemBytes(a)}, ""},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    const auto read = cache.read(path);
+    if (step.certificates.empty()) {
+      ASSERT_FALSE(read) << step.what;
+      EXPECT_EQ(read.error().message(), step.error) << step.what;
+    } else {
+      ASSERT_TRUE(read) << step.what << ": " << read.error().message();
+      EXPECT_EQ(certificatesIn(std::string(*read)), step.certificates) << step.what;
+    }
   }
 }
 

@@ -33,7 +33,8 @@ class CredentialsProvider {
   virtual Result<std::string> region() const = 0;
   // "<tenancy>/<user>/<fingerprint>", the key id every signature carries.
   virtual Result<std::string> keyID() const = 0;
-  // Parsed anew at every call, so a replaced key file counts at once.
+  // The configuration-file chain reads and parses its key file anew at every call, so a
+  // replaced file counts at once; settings credentials parse the text they were made with once.
   virtual Result<PrivateKey> privateKey() const = 0;
   virtual Result<AuthType> authType() const = 0;
 };
