@@ -128,7 +128,8 @@ int runLoop(int attempts, int early, bool reconnect) {
   const auto wallStart = std::chrono::steady_clock::now();
   for (int i = 1; i <= attempts; ++i) {
     if (reconnect) fake.disconnect();
-    if (runAttempt(services)) asPlanned = false;  // no domain has room: every attempt fails
+    // No domain has room: every attempt ends with all of them full.
+    if (runAttempt(services).end.kind != AttemptEnd::Kind::kAllDomainsFull) asPlanned = false;
     if (i == early) {
       earlyCpu = cpuSeconds();
       result["rss_kib_early"] = residentKib();
