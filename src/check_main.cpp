@@ -7,9 +7,7 @@
 #include "base/system.h"
 #include "check/command_line.h"
 #include "check/setup_check.h"
-#include "credentials/instance_principals.h"
-#include "http/curl_transport.h"
-#include "oci/services.h"
+#include "launcher/system_services.h"
 
 int main(int argc, char** argv) {
   using namespace oci;
@@ -23,19 +21,9 @@ int main(int argc, char** argv) {
     return commandLine.exitStatus;
   }
 
-  SystemClock clock;
-  SystemSleeper sleeper;
-  SystemRandom random;
   // The debug switch's request lines, and nothing else, go to the log on standard error.
-  Logger logger(clock, standardError);
-  SystemEnvironment environment;
-  HomeDirectory home;
-  CurlTransport transport(environment);
-  RegionDirectory regions(environment,
-                          [&] { return readRegionsConfigFile(homeFolder(home, environment)); });
-  InstancePrincipalSession instancePrincipals;
-  Services services{clock,   sleeper,           random, logger, environment, home, transport,
-                    regions, instancePrincipals};
+  SystemServices system(standardError);
+  Services& services = system.services();
 
   const bool passed =
       runSetupCheck(services, {.sendTestNotification = commandLine.notify}, standardOutput);

@@ -5,11 +5,9 @@
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
-#include "credentials/instance_principals.h"
-#include "http/curl_transport.h"
 #include "launcher/attempt.h"
 #include "launcher/heartbeat.h"
-#include "oci/services.h"
+#include "launcher/system_services.h"
 
 int main(int argc, char** argv) {
   using namespace oci;
@@ -21,22 +19,12 @@ int main(int argc, char** argv) {
     return commandLine.exitStatus;
   }
 
-  SystemClock clock;
-  SystemSleeper sleeper;
-  SystemRandom random;
-  Logger logger(clock, standardError);
-  SystemEnvironment environment;
-  HomeDirectory home;
-  CurlTransport transport(environment);
-  RegionDirectory regions(environment,
-                          [&] { return readRegionsConfigFile(homeFolder(home, environment)); });
-  InstancePrincipalSession instancePrincipals;
-  Services services{clock,   sleeper,           random, logger, environment, home, transport,
-                    regions, instancePrincipals};
+  SystemServices system(standardError);
+  Services& services = system.services();
 
-  Heartbeat heartbeat(clock);
+  Heartbeat heartbeat(services.clock);
   runSchedule(
       commandLine.minutes, [&] { return runAttempt(services, heartbeat); }, services,
-      [&] { heartbeat.sendIfDue(transport, logger); });
+      [&] { heartbeat.sendIfDue(services.transport, services.logger); });
   return 0;
 }
