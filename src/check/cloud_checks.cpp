@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/format.h"
 #include "check/nearest.h"
+#include "check/shape_checks.h"
 #include "cloud/compute.h"
 #include "cloud/identity.h"
 #include "cloud/setup_reads.h"
@@ -16,22 +17,6 @@ namespace oci {
 namespace {
 
 constexpr std::string_view kAvailable = "AVAILABLE";
-constexpr std::string_view kFlexSuffix = ".Flex";
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) {
-    if (!text.empty()) text += ", ";
-    text += item;
-  }
-  return text.empty() ? "none" : text;
-}
-
-std::string number(double value) {
-  // The service's bounds and the settings are whole or one-decimal numbers.
-  return value == std::floor(value) ? format("%d", {static_cast<int64_t>(value)})
-                                    : formatOneDecimal(static_cast<float>(value));
-}
 
 // What to do about an object the service did not show: a wrong OCID, another region's, or
 // one the user's policies hide.
@@ -50,17 +35,6 @@ std::string notFoundAdvice(CheckState& state, std::string_view variable, const s
   }
   return advice + ", in region " + state.region +
          ", and make sure the user's policies let it read it";
-}
-
-void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
-                       const std::string& ocid, const ReadFailure& failure) {
-  if (failure.apiError && failure.apiError->statusCode == 404) {
-    state.report.fail(topic, format("%s is not found or not visible (%v)", {ocid, failure.error}),
-                      notFoundAdvice(state, variable, ocid));
-    return;
-  }
-  state.report.fail(topic, failure.error.message(),
-                    "try again; if it stays, the line above says what the service refused");
 }
 
 // The causes of a refused signature not ruled out by the checks before, in order of likelihood.
@@ -141,12 +115,6 @@ void checkDomains(CheckState& state) {
   if (allFound) state.report.ok("domains", joined(configured) + " exist");
 }
 
-// The domains the launcher will try: the settings' or, when they name none, all listed.
-const std::vector<std::string>& triedDomains(const CheckState& state) {
-  return state.settings.AvailabilityDomains.empty() ? state.listedDomains
-                                                    : state.settings.AvailabilityDomains;
-}
-
 void checkSubnet(CheckState& state) {
   const std::string& id = state.settings.SubnetID;
   auto subnet = GetSubnet(*state.compute, id);
@@ -187,64 +155,6 @@ void checkSubnet(CheckState& state) {
                                                              ? std::string("regional")
                                                              : "in " + subnet->availabilityDomain,
                                                          publicIps}));
-}
-
-// A flexible shape's setting against the image's bounds for it.
-bool withinRange(CheckState& state, std::string_view what, std::string_view variable, double value,
-                 const std::optional<ValueRange>& range, std::string_view unit) {
-  if (!range || (value >= range->min && value <= range->max)) return true;
-  state.report.fail("shape",
-                    format("%s=%s is outside %s to %s%s for %s with this image",
-                           {variable, number(value), number(range->min), number(range->max), unit,
-                            state.settings.Shape}),
-                    format("set %s between %s and %s (%s)",
-                           {variable, number(range->min), number(range->max), what}));
-  return false;
-}
-
-void checkImageAndShape(CheckState& state) {
-  const Config& cfg = state.settings;
-  if (!cfg.BootVolumeId.empty()) {
-    state.report.ok("image", "not used: the launcher starts from OCI_BOOT_VOLUME_ID");
-    return;
-  }
-  auto image = GetImage(*state.compute, cfg.ImageID);
-  if (!image) return reportReadFailure(state, "image", "OCI_IMAGE_ID", cfg.ImageID, image.error());
-  const std::string name = image->displayName.empty() ? cfg.ImageID : image->displayName;
-  if (image->lifecycleState != kAvailable) {
-    state.report.fail("image", format("%s is %s", {name, image->lifecycleState}),
-                      "use an AVAILABLE image");
-    return;
-  }
-  state.report.ok(
-      "image", format("%s (%s %s)", {name, image->operatingSystem, image->operatingSystemVersion}));
-  auto shapes = ListImageShapeCompatibilityEntries(*state.compute, cfg.ImageID);
-  if (!shapes)
-    return reportReadFailure(state, "shape", "OCI_IMAGE_ID", cfg.ImageID, shapes.error());
-  const auto entry = std::ranges::find(*shapes, cfg.Shape, &ShapeCompatibility::shape);
-  if (entry == shapes->end()) {
-    std::vector<std::string> names;
-    for (const auto& s : *shapes) names.push_back(s.shape);
-    state.report.fail(
-        "shape",
-        format("%s cannot be launched on %s; it can on: %s", {name, cfg.Shape, joined(names)}),
-        format("choose an image built for %s (Ampere A1 shapes need an aarch64 image, "
-               "x86 shapes an x86_64 one), or one of these shapes",
-               {cfg.Shape}));
-    return;
-  }
-  const bool flexible = entry->ocpus || entry->memoryInGBs || cfg.Shape.ends_with(kFlexSuffix);
-  if (!flexible) {
-    state.report.ok("shape", format("%s suits the image", {cfg.Shape}));
-    return;
-  }
-  const bool ocpusFit = withinRange(state, "OCPUs", "OCI_OCPUS", cfg.OCPUS, entry->ocpus, "");
-  const bool memoryFits =
-      withinRange(state, "memory", "OCI_MEMORY_IN_GBS", cfg.MemoryInGbs, entry->memoryInGBs, " GB");
-  if (ocpusFit && memoryFits) {
-    state.report.ok("shape", format("%s suits the image; %s OCPUs and %s GB are within its bounds",
-                                    {cfg.Shape, number(cfg.OCPUS), number(cfg.MemoryInGbs)}));
-  }
 }
 
 void checkBootVolume(CheckState& state) {
@@ -298,6 +208,38 @@ void checkCensus(CheckState& state) {
 }
 
 }  // namespace
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (!text.empty()) text += ", ";
+    text += item;
+  }
+  return text.empty() ? "none" : text;
+}
+
+std::string number(double value) {
+  // The service's bounds and the settings are whole or one-decimal numbers.
+  return value == std::floor(value) ? format("%d", {static_cast<int64_t>(value)})
+                                    : formatOneDecimal(static_cast<float>(value));
+}
+
+void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
+                       const std::string& ocid, const ReadFailure& failure) {
+  if (failure.apiError && failure.apiError->statusCode == 404) {
+    state.report.fail(topic, format("%s is not found or not visible (%v)", {ocid, failure.error}),
+                      notFoundAdvice(state, variable, ocid));
+    return;
+  }
+  state.report.fail(topic, failure.error.message(),
+                    "try again; if it stays, the line above says what the service refused");
+}
+
+// The domains the launcher will try: the settings' or, when they name none, all listed.
+const std::vector<std::string>& triedDomains(const CheckState& state) {
+  return state.settings.AvailabilityDomains.empty() ? state.listedDomains
+                                                    : state.settings.AvailabilityDomains;
+}
 
 std::optional<std::string> regionOfOcid(std::string_view ocid) {
   // ocid1.<resource type>.<realm>.<region>.<unique part>

@@ -6,8 +6,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "check/check_state.h"
+#include "cloud/setup_reads.h"
 
 namespace oci {
 
@@ -15,6 +17,20 @@ namespace oci {
 // nullopt when its region part is empty (tenancies, users and some images have none) or it is
 // no OCID.
 std::optional<std::string> regionOfOcid(std::string_view ocid);
+
+// "a, b, c", or "none" for no items.
+std::string joined(const std::vector<std::string>& items);
+
+// A bound or a setting as the service and the settings write it: whole, or with one decimal.
+std::string number(double value);
+
+// The line for a read that failed: a 404 names the OCID's likely cause (another region's, a
+// typo, a policy), anything else the service's refusal.
+void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
+                       const std::string& ocid, const ReadFailure& failure);
+
+// The domains the launcher will try: the settings' or, when they name none, all listed.
+const std::vector<std::string>& triedDomains(const CheckState& state);
 
 // Writes every line; a refused authentication ends the checks that need it, which are all the
 // others here.
