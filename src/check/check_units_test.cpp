@@ -59,6 +59,14 @@ TEST(CheckNearest, EditDistanceIgnoresCaseAndPicksTheClosestName) {
   EXPECT_EQ(nearestName("x", {}), std::nullopt);
 }
 
+TEST(CheckNearest, DidYouMeanSaysWhenOnlyTheLetterCaseDiffers) {
+  const std::vector<std::string> shapes{"VM.Standard.A1.Flex", "VM.Standard.E2.1.Micro"};
+  EXPECT_EQ(didYouMean("VM.Standard.A1.flex", shapes),
+            "did you mean VM.Standard.A1.Flex? (letter case matters)");
+  EXPECT_EQ(didYouMean("VM.Standard.A1.Flx", shapes), "did you mean VM.Standard.A1.Flex?");
+  EXPECT_EQ(didYouMean("x", {}), std::nullopt);
+}
+
 TEST(CheckOcid, TheRegionPartWhenThereIsOne) {
   struct Case {
     std::string_view ocid;

@@ -37,4 +37,12 @@ std::optional<std::string> nearestName(std::string_view wanted,
   return best;
 }
 
+std::optional<std::string> didYouMean(std::string_view wanted,
+                                      const std::vector<std::string>& names) {
+  const auto nearest = nearestName(wanted, names);
+  if (!nearest) return std::nullopt;
+  const bool caseOnly = *nearest != wanted && editDistance(wanted, *nearest) == 0;
+  return "did you mean " + *nearest + "?" + (caseOnly ? " (letter case matters)" : "");
+}
+
 }  // namespace oci

@@ -18,4 +18,10 @@ size_t editDistance(std::string_view a, std::string_view b);
 std::optional<std::string> nearestName(std::string_view wanted,
                                        const std::vector<std::string>& names);
 
+// The question the check's advice ends with: "did you mean NAME?" for the nearest of `names`,
+// with " (letter case matters)" when it differs from `wanted` only in letter case (OCI compares
+// shapes, domains and regions exactly); nullopt when `names` is empty.
+std::optional<std::string> didYouMean(std::string_view wanted,
+                                      const std::vector<std::string>& names);
+
 }  // namespace oci
