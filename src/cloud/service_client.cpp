@@ -1,5 +1,7 @@
 #include "cloud/service_client.h"
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "cloud/circuit_breaker_settings.h"
 #include "credentials/instance_principals.h"
@@ -68,17 +70,31 @@ CallOutcome ServiceClient::send(const CallDetails& details) {
     const bool unanswered = none != nullptr && none->stage == NoAnswer::Stage::kSent;
     const bool refused = outcome.response() != nullptr && outcome.response()->statusCode == 401;
     if ((!unanswered && !refused) || sends == kPrincipalSends) return outcome;
+    if (limits_ && services_.clock.steadyNow() + kPrincipalResendWait >= limits_->deadline) {
+      return outcome;
+    }
     if (refused) services_.instancePrincipals.invalidate();
     services_.sleeper.sleepFor(kPrincipalResendWait);
   }
 }
 
 CallOutcome ServiceClient::call(CallDetails details, const RetrySchedule& operationDefault) {
-  const RetrySchedule schedule = scheduleForCall(operationDefault, schedule_);
+  RetrySchedule schedule = scheduleForCall(operationDefault, schedule_);
+  if (limits_) schedule.maxAttempts = std::min(schedule.maxAttempts, limits_->maxAttempts);
   details.scheduleRetries = schedule.allowsRetries();
   const std::string hostName = endpoint_.host.substr(endpoint_.host.find("://") + 3);
   const std::string path = "/" + endpoint_.basePath + details.operationPath;
+  std::optional<CallOutcome> previous;
   const auto attempt = [&]() -> CallOutcome {
+    if (limits_) {
+      if (previous && limits_->beforeRetry) limits_->beforeRetry(details, *previous);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          limits_->deadline - services_.clock.steadyNow());
+      if (left <= std::chrono::milliseconds::zero()) {
+        return NoAnswer{NoAnswer::Stage::kNotSent, Error(std::string(kDeadlinePassed))};
+      }
+      details.timeout = std::min(limits_->perAttempt, left);
+    }
     if (breaker_) {
       if (auto allowed = breaker_->allow(hostName, path); !allowed) {
         return NoAnswer{NoAnswer::Stage::kRefused, std::move(allowed.error())};
@@ -86,6 +102,7 @@ CallOutcome ServiceClient::call(CallDetails details, const RetrySchedule& operat
     }
     CallOutcome outcome = send(details);
     if (breaker_) breaker_->record(outcome);
+    if (limits_) previous = outcome;
     return outcome;
   };
   return runWithRetries(schedule, attempt, services_.sleeper, services_.random);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,21 @@ namespace oci {
 inline constexpr std::string_view kBasePath = "20160918";
 
 inline constexpr int kPrincipalSends = 3;
+
+// Bounds on a client's calls, for a caller that must be done in a known time (the setup check):
+// each call makes at most `maxAttempts` attempts (fewer when its schedule says so), each waits
+// at most `perAttempt` for its answer, and nothing waits past `deadline`: once it has passed, a
+// call sends nothing and ends with NoAnswer kNotSent and kDeadlinePassed. `beforeRetry`, when
+// set, hears of each attempt about to be sent again, with the outcome of the one before, so the
+// caller can say what it is waiting for.
+struct CallLimits {
+  int maxAttempts = 1;
+  std::chrono::milliseconds perAttempt{0};
+  std::chrono::steady_clock::time_point deadline{};
+  std::function<void(const CallDetails&, const CallOutcome&)> beforeRetry{};
+};
+inline constexpr std::string_view kDeadlinePassed =
+    "not sent: the time allowed for the calls ran out";
 inline constexpr std::chrono::seconds kPrincipalResendWait{1};
 
 class ServiceClient {
@@ -43,6 +59,9 @@ class ServiceClient {
   // is sent up to kPrincipalSends times, kPrincipalResendWait apart, while it gets no answer
   // or a 401 (after which the token is renewed).
   CallOutcome call(CallDetails details, const RetrySchedule& operationDefault);
+
+  // Every later call of this client keeps within `limits`.
+  void limitCalls(CallLimits limits) { limits_ = std::move(limits); }
 
   const ServiceEndpoint& endpoint() const { return endpoint_; }
   const std::optional<RetrySchedule>& schedule() const { return schedule_; }
@@ -64,6 +83,7 @@ class ServiceClient {
   std::unique_ptr<CredentialsProvider> principals_;
   std::optional<RetrySchedule> schedule_;
   std::optional<CircuitBreaker> breaker_;
+  std::optional<CallLimits> limits_;
   Services& services_;
 };
 

@@ -117,6 +117,32 @@ TEST_F(ServiceClientTest, RetriesSwitchedOffMakeOneAttemptAndSayItInTheHeader) {
   EXPECT_EQ(sentHeader("opc-client-retries"), std::vector<std::string>{"false"});
 }
 
+TEST_F(ServiceClientTest, LimitedCallsKeepToTheirAttemptsTimesAndDeadline) {
+  random.fallback = 0;
+  auto identity = client(Service::kIdentity);
+  std::vector<std::string> retried;
+  identity->limitCalls({.maxAttempts = 2,
+                        .perAttempt = seconds(5),
+                        .deadline = clock.steadyNow() + milliseconds(5500),
+                        .beforeRetry = [&](const CallDetails& call, const CallOutcome& before) {
+                          retried.push_back(call.operationName + " after " +
+                                            before.response()->statusText);
+                        }});
+  for (int i = 0; i < 3; ++i) transport.answer(503, std::string(kServerError));
+  EXPECT_FALSE(ListAvailabilityDomains(*identity, "t").has_value());
+  ASSERT_EQ(transport.requests.size(), 2u) << "two attempts, not the schedule's eight";
+  EXPECT_EQ(transport.requests[0].timeout, seconds(5));
+  EXPECT_EQ(transport.requests[1].timeout, milliseconds(4500)) << "what is left of the deadline";
+  EXPECT_EQ(retried,
+            std::vector<std::string>{"ListAvailabilityDomains after 503 Service Unavailable"});
+
+  clock.advance(seconds(5));
+  const auto late = ListAvailabilityDomains(*identity, "t");
+  ASSERT_FALSE(late.has_value());
+  EXPECT_TRUE(late.error().message().ends_with(kDeadlinePassed)) << late.error().message();
+  EXPECT_EQ(transport.requests.size(), 2u) << "nothing sent once the deadline passed";
+}
+
 TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
   struct Case {
     std::string_view body;

@@ -76,6 +76,7 @@ Result<HttpRequest> formRequest(const ServiceEndpoint& endpoint, const CallDetai
   }
   request.headers.insert(request.headers.end(), call.extraHeaders.begin(), call.extraHeaders.end());
   request.body = call.body;
+  if (call.timeout) request.timeout = *call.timeout;
   return request;
 }
 

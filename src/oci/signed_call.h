@@ -21,6 +21,7 @@
 // signature, tokens and the user's data.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ struct CallDetails {
   std::string operationName;             // "LaunchInstance"
   std::string referenceLink;             // the operation's API reference page
   bool scheduleRetries = false;          // the schedule allows more than one attempt
+  // How long the attempt waits for its answer; unset, the transport's default (HttpRequest).
+  std::optional<std::chrono::milliseconds> timeout = std::nullopt;
 };
 
 CallOutcome signedCall(const ServiceEndpoint& endpoint, const CallDetails& call);
