@@ -3,6 +3,7 @@
 // listed availability domains. Each group of checks reads what the groups before it found.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ enum class CredentialSource { kSettings, kConfigChain, kInstancePrincipals };
 struct CheckState {
   Services& services;
   Report& report;
+  std::chrono::steady_clock::time_point
+      startedAt{};  // of the run; the calls' deadline counts from it
 
   Config settings{};  // set once the settings loaded
   std::unique_ptr<CredentialsProvider> credentials{};

@@ -4,10 +4,15 @@
 
 #include "check/cloud_checks.h"
 #include "check/command_line.h"
+#include "check/key_mistakes.h"
 #include "check/nearest.h"
 #include "check/network_checks.h"
 #include "check/report.h"
+#include "keys/private_key.h"
+#include "oci/api_error.h"
+#include "support/generated_keys.h"
 #include "support/scripted_transport.h"
+#include "support/test_keys.h"
 
 namespace oci {
 namespace {
@@ -29,6 +34,29 @@ TEST(CheckReport, OneLinePerCheckWithAdviceOnlyWhenSomethingIsWrong) {
   for (const Case& c : cases) {
     EXPECT_EQ(reportLine(c.verdict, "settings", c.found, c.advice), c.line);
   }
+}
+
+TEST(CheckReport, AServiceErrorIsShownByStatusCodeAndMessageCutBetweenCharacters) {
+  ApiError error{.targetService = "Compute",
+                 .statusCode = 429,
+                 .code = "TooManyRequests",
+                 .opcRequestId = "ABC/DEF",
+                 .message = "Too many\nrequests",
+                 .operationName = "ListInstances",
+                 .clientVersion = "oci-launcher/0.1.0",
+                 .requestEndpoint = "GET https://iaas.x/20160918/instances",
+                 .troubleshootingLink = "https://docs.oracle.com/x",
+                 .operationReferenceLink = "https://docs.oracle.com/y"};
+  EXPECT_EQ(shortCallError("failed to list instances: " + error.text()),
+            "failed to list instances: Compute answered 429 TooManyRequests: Too many\nrequests");
+  error.message = std::string(300, 'x');
+  const std::string shown = shortCallError(error.text());
+  EXPECT_EQ(shown.size(), kMaxShownErrorBytes + 3) << shown;
+  EXPECT_TRUE(shown.ends_with("x\u2026"));
+  // A character is never cut in two.
+  const std::string umlauts = shortCallError(std::string(kMaxShownErrorBytes - 1, 'a') + "\u00e4b");
+  EXPECT_EQ(umlauts, std::string(kMaxShownErrorBytes - 1, 'a') + "\u2026");
+  EXPECT_EQ(shortCallError("no answer: timed out"), "no answer: timed out");
 }
 
 TEST(CheckCommandLine, HelpNotifyAndEverythingElseRefused) {
@@ -65,6 +93,43 @@ TEST(CheckNearest, DidYouMeanSaysWhenOnlyTheLetterCaseDiffers) {
             "did you mean VM.Standard.A1.Flex? (letter case matters)");
   EXPECT_EQ(didYouMean("VM.Standard.A1.Flx", shapes), "did you mean VM.Standard.A1.Flex?");
   EXPECT_EQ(didYouMean("x", {}), std::nullopt);
+}
+
+TEST(CheckKeyMistakes, EachWrongKeyFileIsNamedByWhatItHolds) {
+  const PrivateKey rsa = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
+  struct Case {
+    std::string name;
+    std::string pem;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"the public half", testing::publicKeyPem(rsa),
+       "k.pem is a public key (-----BEGIN PUBLIC KEY-----); signing needs its private half"},
+      {"an EC key", testing::ecPkcs8Pem(),
+       "k.pem is not an RSA key (EC, Ed25519 or DSA); OCI signs requests with RSA keys only"},
+      {"an EC key in its own form", testing::traditionalPem(testing::generateEcKey()),
+       "k.pem is not an RSA key (EC, Ed25519 or DSA); OCI signs requests with RSA keys only"},
+      {"an encrypted PKCS#8 key", testing::encryptedPkcs8Pem(rsa, "pw"),
+       "k.pem is an encrypted PKCS#8 key (-----BEGIN ENCRYPTED PRIVATE KEY-----), a form the "
+       "launcher cannot decrypt"},
+      {"a legacy encrypted key", testing::rsaLegacyEncryptedPem("pw"),
+       "k.pem is encrypted, and .env has no pass phrase for it"},
+      {"an SSH private key", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbg==\n",
+       "k.pem is an SSH key; OCI API keys are RSA keys in PEM form, made for the API"},
+      {"a certificate", testing::certificatePem(rsa), "k.pem is a certificate, not a private key"},
+      {"nothing", "\n", "k.pem is empty"},
+      {"text", "hello",
+       "k.pem holds no PEM key (a key file begins -----BEGIN RSA PRIVATE KEY----- or -----BEGIN "
+       "PRIVATE KEY-----)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = parsePrivateKey(c.pem, std::nullopt);
+    ASSERT_FALSE(parsed.has_value());
+    const KeyMistake mistake = describeKeyMistake("k.pem", c.pem, parsed.error().message());
+    EXPECT_EQ(mistake.found, c.found);
+    EXPECT_FALSE(mistake.advice.empty());
+  }
 }
 
 TEST(CheckOcid, TheRegionPartWhenThereIsOne) {

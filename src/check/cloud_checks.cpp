@@ -17,6 +17,9 @@ namespace oci {
 namespace {
 
 constexpr std::string_view kAvailable = "AVAILABLE";
+constexpr std::string_view kAgainLater =
+    "run the check again in a few minutes; if it fails the same way, the service's message here "
+    "says what it refused";
 
 // What to do about an object the service did not show: a wrong OCID, another region's, or
 // one the user's policies hide.
@@ -69,8 +72,8 @@ bool checkAuthentication(CheckState& state) {
       listAvailabilityDomainsKeepingOutcome(*state.identity, state.settings.TenancyID);
   if (const ApiError* refused = listing.outcome.apiError()) {
     const std::string found =
-        format("Identity answered %d %s: %s",
-               {int64_t{refused->statusCode}, refused->code, refused->message});
+        shortCallError(format("Identity answered %d %s: %s",
+                              {int64_t{refused->statusCode}, refused->code, refused->message}));
     if (refused->statusCode == 401) {
       state.report.fail("authentication", found, refusalCauses(state));
     } else if (refused->statusCode == 404) {
@@ -78,12 +81,13 @@ bool checkAuthentication(CheckState& state) {
                         "OCI_TENANCY_ID is not found or not visible to the user: copy the "
                         "tenancy's OCID (Profile > Tenancy)");
     } else {
-      state.report.fail("authentication", found, "try again later");
+      state.report.fail("authentication", found, std::string(kAgainLater));
     }
     return false;
   }
   if (!listing.names) {
-    state.report.fail("authentication", listing.names.error().message(), "try again later");
+    state.report.fail("authentication", shortCallError(listing.names.error().message()),
+                      std::string(kAgainLater));
     return false;
   }
   state.listedDomains = std::move(*listing.names);
@@ -102,21 +106,31 @@ void checkDomains(CheckState& state) {
   }
   bool allFound = true;
   for (const std::string& name : configured) {
+    // An empty item has its own line (settings_checks.h).
+    if (name.empty()) continue;
     if (std::ranges::find(state.listedDomains, name) != state.listedDomains.end()) continue;
     allFound = false;
-    const auto nearest = nearestName(name, state.listedDomains);
+    const auto question = didYouMean(name, state.listedDomains);
     state.report.fail(
         "domains",
         format("%q is not one of the tenancy's domains (%s)", {name, joined(state.listedDomains)}),
-        nearest
-            ? format("set OCI_AVAILABILITY_DOMAIN to the exact name: did you mean %s?", {*nearest})
-            : std::string("leave OCI_AVAILABILITY_DOMAIN empty to walk them all"));
+        question ? format("set OCI_AVAILABILITY_DOMAIN to the exact name: %s", {*question})
+                 : std::string("leave OCI_AVAILABILITY_DOMAIN empty to walk them all"));
   }
-  if (allFound) state.report.ok("domains", joined(configured) + " exist");
+  std::vector<std::string> named;
+  std::ranges::copy_if(configured, std::back_inserter(named),
+                       [](const std::string& name) { return !name.empty(); });
+  if (allFound && !named.empty()) state.report.ok("domains", joined(named) + " exist");
 }
 
 void checkSubnet(CheckState& state) {
   const std::string& id = state.settings.SubnetID;
+  if (id.empty()) {
+    state.report.fail("subnet", "OCI_SUBNET_ID is not set: every launch needs a subnet",
+                      "set OCI_SUBNET_ID to the OCID of a subnet of your VCN (Networking > "
+                      "Virtual cloud networks > your VCN > Subnets)");
+    return;
+  }
   auto subnet = GetSubnet(*state.compute, id);
   if (!subnet) return reportReadFailure(state, "subnet", "OCI_SUBNET_ID", id, subnet.error());
   if (subnet->lifecycleState != kAvailable) {
@@ -129,7 +143,7 @@ void checkSubnet(CheckState& state) {
   // The service refuses every launch that asks a private subnet for a public IP (400), which the
   // launcher would report at each attempt as any other refusal.
   if (state.settings.AssignPublicIP && subnet->prohibitPublicIpOnVnic) {
-    state.report.warn("subnet",
+    state.report.fail("subnet",
                       format("%s forbids public IPs, but OCI_ASSIGN_PUBLIC_IP is true: every "
                              "launch will be refused with 400",
                              {id}),
@@ -189,7 +203,8 @@ void checkCensus(CheckState& state) {
   const Config& cfg = state.settings;
   const auto instances = ListInstances(*state.compute, cfg.TenancyID);
   if (!instances) {
-    state.report.fail("census", instances.error().message(), "try again later");
+    state.report.fail("census", shortCallError(instances.error().message()),
+                      std::string(kAgainLater));
     return;
   }
   std::vector<std::string> counted;
@@ -227,12 +242,12 @@ std::string number(double value) {
 void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
                        const std::string& ocid, const ReadFailure& failure) {
   if (failure.apiError && failure.apiError->statusCode == 404) {
-    state.report.fail(topic, format("%s is not found or not visible (%v)", {ocid, failure.error}),
-                      notFoundAdvice(state, variable, ocid));
+    state.report.fail(
+        topic, shortCallError(format("%s is not found or not visible (%v)", {ocid, failure.error})),
+        notFoundAdvice(state, variable, ocid));
     return;
   }
-  state.report.fail(topic, failure.error.message(),
-                    "try again; if it stays, the line above says what the service refused");
+  state.report.fail(topic, shortCallError(failure.error.message()), std::string(kAgainLater));
 }
 
 // The domains the launcher will try: the settings' or, when they name none, all listed.
@@ -258,7 +273,15 @@ void checkCloud(CheckState& state) {
   if (!checkAuthentication(state)) return;
   checkDomains(state);
   checkSubnet(state);
-  checkImageAndShape(state);
+  if (state.settings.BootVolumeId.empty() && state.settings.ImageID.empty()) {
+    state.report.fail("image",
+                      "OCI_IMAGE_ID is not set, nor OCI_BOOT_VOLUME_ID: the launcher has nothing "
+                      "to boot from",
+                      "set OCI_IMAGE_ID to the OCID of an image for your shape (Compute > "
+                      "Images, or the image list of your region)");
+  } else {
+    checkImageAndShape(state);
+  }
   checkBootVolume(state);
   checkCensus(state);
 }

@@ -6,13 +6,14 @@
 
 #include "base/file.h"
 #include "base/format.h"
+#include "check/key_mistakes.h"
 #include "credentials/config_provider.h"
 #include "credentials/credential_chain.h"
 #include "credentials/expand.h"
 #include "credentials/settings_credentials.h"
 #include "keys/fingerprint.h"
+#include "keys/private_key.h"
 #include "launcher/prepare_attempt.h"
-#include "settings/load_config.h"
 
 namespace oci {
 namespace {
@@ -39,28 +40,61 @@ std::string octal(unsigned mode) {
   return text;
 }
 
-// The key file as the launcher reads it; false when it cannot be read, which ends an attempt.
-bool checkKeyFile(CheckState& state, std::string& pem) {
-  const std::string path =
-      expand(state.settings.PrivateKeyFilename, state.services.home).value_or("");
-  auto read = readWholeFile(path, kKeyFileLimit);
+// What a path that is not a regular file is, in words.
+std::string_view kindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "not a regular file";
+}
+
+// The key file as the launcher reads it.
+struct KeyFile {
+  std::string path;  // "~" expanded
+  std::string pem;
+  bool regular = true;
+  mode_t mode = 0;
+};
+
+// False when it cannot be read, which ends an attempt.
+bool readKeyFile(CheckState& state, KeyFile& file) {
+  file.path = expand(state.settings.PrivateKeyFilename, state.services.home).value_or("");
+  auto read = readWholeFile(file.path, kKeyFileLimit);
   if (!read) {
     state.report.fail("key file", read.error().message(),
                       "set OCI_PRIVATE_KEY_FILENAME to the API key's private PEM file (a path "
                       "from this folder, or ~/...); the launcher reads it at every attempt");
     return false;
   }
-  pem = std::move(*read);
+  file.pem = std::move(*read);
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
-    state.report.warn(
-        "key file",
-        format("%s is readable by group or others (mode %s)", {path, octal(info.st_mode)}),
-        "chmod 600 " + path);
-  } else {
-    state.report.ok("key file", path + " is readable by its owner only");
+  if (::stat(file.path.c_str(), &info) == 0) {
+    file.regular = S_ISREG(info.st_mode);
+    file.mode = info.st_mode;
   }
   return true;
+}
+
+// The mode of a regular key file. A device or a pipe has no mode worth changing: /dev/null
+// made 0600 would break the whole machine.
+void reportKeyFile(CheckState& state, const KeyFile& file) {
+  if (!file.regular) {
+    if (state.source == CredentialSource::kSettings) {
+      state.report.ok("key file",
+                      format("%s is %s, read as it is", {file.path, kindOf(file.mode)}));
+    }
+    return;
+  }
+  if ((file.mode & 077) != 0) {
+    state.report.warn(
+        "key file",
+        format("%s is readable by group or others (mode %s)", {file.path, octal(file.mode)}),
+        "chmod 600 " + file.path);
+    return;
+  }
+  state.report.ok("key file", file.path + " is readable by its owner only");
 }
 
 std::string_view setting(const CheckState& state, std::string_view variable,
@@ -82,6 +116,8 @@ std::string keyAdvice(bool fromSettings, const std::string& reason) {
                "private key whose public half is uploaded to the user";
 }
 
+// OCI finds the key by the key id as written, so only the exact text the console shows is the
+// key's fingerprint; the same digits in another letter case are refused with 401.
 void checkFingerprint(CheckState& state, const PrivateKey& key) {
   const auto configured = state.credentials->keyFingerprint();
   auto actual = apiKeyFingerprint(key);
@@ -91,9 +127,17 @@ void checkFingerprint(CheckState& state, const PrivateKey& key) {
     return;
   }
   const std::string_view name = setting(state, "OCI_KEY_FINGERPRINT", "fingerprint");
-  if (sameFingerprint(*configured, *actual)) {
+  if (*configured == *actual) {
     state.fingerprintMatches = true;
     state.report.ok("fingerprint", *actual + " is the key's");
+    return;
+  }
+  if (sameFingerprint(*configured, *actual)) {
+    state.report.warn(
+        "fingerprint",
+        format("%s is the key's, but written %q; OCI compares it as written and knows %s",
+               {name, *configured, *actual}),
+        format("set %s=%s", {name, *actual}));
     return;
   }
   state.report.fail(
@@ -118,23 +162,53 @@ std::string withPrimaryFileReason(CheckState& state, std::string message) {
   return message;
 }
 
-}  // namespace
-
-bool checkSettings(CheckState& state) {
-  auto settings = loadConfig(state.services.environment);
-  if (!settings) {
-    state.report.fail("settings", format(kLoadSettingsFailed, {settings.error()}),
-                      "create or fix .env in this folder (.env.example lists every setting)");
-    return false;
-  }
-  state.settings = std::move(*settings);
-  state.report.ok("settings", "loaded from .env and the environment");
-  return true;
+// Whether the settings leave the API key's identity out on purpose: the user and the
+// fingerprint both empty say "use the OCI configuration file or instance principals", as the
+// guide's recipes do. One of them set means an API key was meant.
+bool settingsLeaveKeyOut(const Config& settings) {
+  return settings.UserID.empty() && settings.KeyFingerprint.empty();
 }
 
+std::string configFileNamed(CheckState& state) {
+  return primaryConfigFilePath(state.services.environment, state.services.home);
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// Where the chain found its answers: the primary file when there is one, else the sources after it.
+std::string chainSource(CheckState& state) {
+  const std::string path = configFileNamed(state);
+  if (exists(path)) return "the OCI configuration file " + path;
+  return "the fallbacks after " + path + " (~/.oraclebmc/config, TF_VAR_ variables)";
+}
+
+// The settings meant an API key that cannot be used, and the OCI configuration file the
+// launcher falls back to gives none either: the key file itself is the mistake to name.
+void reportUnusableSettingsKey(CheckState& state, const KeyFile& file, const Error& chainError) {
+  const std::string shown = state.settings.PrivateKeyFilename;
+  const auto parsed = parsePrivateKey(file.pem, std::nullopt);
+  const std::string path = configFileNamed(state);
+  const std::string fallback =
+      exists(path) ? withPrimaryFileReason(state, "the OCI configuration file gives none either: " +
+                                                      chainError.message())
+                   : "and there is no OCI configuration file (" + path + ") to fall back on";
+  if (parsed) {
+    state.report.fail("key", "the settings' credentials are not usable; " + fallback,
+                      "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION");
+    return;
+  }
+  const KeyMistake mistake = describeKeyMistake(shown, file.pem, parsed.error().message());
+  state.report.fail("key", mistake.found + "; " + fallback, mistake.advice);
+}
+
+}  // namespace
+
 bool checkKeyAndCredentials(CheckState& state) {
-  std::string pem;
-  if (!checkKeyFile(state, pem)) return false;
+  KeyFile file;
+  if (!readKeyFile(state, file)) return false;
   CollectingSink collected;
   Logger collector(state.services.clock, collected);
   auto built = buildConfigProvider(state.settings, state.services.environment, state.services.home,
@@ -145,49 +219,66 @@ bool checkKeyAndCredentials(CheckState& state) {
     return false;
   }
   state.credentials = std::move(*built);
-  if (collected.saw(kFallbackLine)) {
-    state.source = CredentialSource::kConfigChain;
+  const bool fellBack = collected.saw(kFallbackLine);
+  if (fellBack) state.source = CredentialSource::kConfigChain;
+  const bool deliberate = settingsLeaveKeyOut(state.settings);
+  std::string settingsReason;
+  if (fellBack) {
     const SettingsCredentials fromSettings(state.settings.TenancyID, state.settings.UserID,
                                            state.settings.Region, state.settings.KeyFingerprint,
-                                           pem);
+                                           file.pem);
     const Status refused = oci::checkCredentials(fromSettings);
-    const std::string reason = refused ? std::string() : refused.error().message();
-    state.report.warn(
-        "credentials",
-        format("the settings' credentials are not usable (%s); the launcher falls back to the OCI "
-               "configuration file (~/.oci/config, OCI_CONFIG_FILE, TF_VAR_ variables)",
-               {reason}),
-        reason == kPassphraseRequired
-            ? keyAdvice(true, reason)
-            : "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION and give an "
-              "unencrypted RSA key, or keep the OCI configuration file complete");
+    settingsReason = refused ? std::string() : refused.error().message();
   }
-  if (state.source == CredentialSource::kConfigChain) {
+  if (fellBack) {
     if (const auto type = state.credentials->authType();
         type && type->fromConfigFile &&
         (type->kind == kInstancePrincipal || type->kind == kInstancePrincipalDelegation)) {
       state.source = CredentialSource::kInstancePrincipals;
-      state.report.ok("credentials", "instance principals, as the OCI configuration file asks");
+      reportKeyFile(state, file);
+      state.report.ok("credentials",
+                      format("instance principals, as %s asks", {chainSource(state)}));
       return true;
     }
   }
+  reportKeyFile(state, file);
   if (auto key = state.credentials->privateKey(); !key) {
-    state.report.fail(
-        "key", withPrimaryFileReason(state, key.error().message()),
-        keyAdvice(state.source == CredentialSource::kSettings, key.error().message()));
+    if (fellBack && !deliberate) {
+      reportUnusableSettingsKey(state, file, key.error());
+    } else {
+      state.report.fail(
+          "key", withPrimaryFileReason(state, key.error().message()),
+          keyAdvice(state.source == CredentialSource::kSettings, key.error().message()));
+    }
     return false;
   }
   if (auto usable = oci::checkCredentials(*state.credentials); !usable) {
     state.report.fail("credentials", usable.error().message(),
                       state.source == CredentialSource::kSettings
                           ? "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION"
-                          : "fill the DEFAULT profile of ~/.oci/config (tenancy, user, "
-                            "fingerprint, key_file, region)");
+                          : "fill the DEFAULT profile of the OCI configuration file " +
+                                configFileNamed(state) +
+                                " (tenancy, user, fingerprint, key_file, region)");
     return false;
   }
-  state.report.ok("credentials", state.source == CredentialSource::kSettings
-                                     ? "from .env: tenancy, user, fingerprint, region and key"
-                                     : "from the OCI configuration file");
+  if (fellBack && !deliberate) {
+    state.report.warn(
+        "credentials",
+        format("the settings' credentials are not usable (%s); the launcher falls back to the OCI "
+               "configuration file (~/.oci/config, OCI_CONFIG_FILE, TF_VAR_ variables)",
+               {settingsReason}),
+        settingsReason == kPassphraseRequired
+            ? keyAdvice(true, settingsReason)
+            : "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION and give an "
+              "unencrypted RSA key, or leave OCI_USER_ID and OCI_KEY_FINGERPRINT empty to use "
+              "the OCI configuration file on purpose");
+  } else {
+    state.report.ok(
+        "credentials",
+        state.source == CredentialSource::kSettings
+            ? std::string("from .env: tenancy, user, fingerprint, region and key")
+            : "from " + chainSource(state) + " (OCI_USER_ID and OCI_KEY_FINGERPRINT are empty)");
+  }
   checkFingerprint(state, *state.credentials->privateKey());
   return true;
 }

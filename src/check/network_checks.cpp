@@ -29,14 +29,34 @@ void checkRegion(CheckState& state) {
   }
   std::vector<std::string> known;
   for (std::string_view id : RegionDirectory::builtInIdentifiers()) known.emplace_back(id);
-  const std::string nearest = nearestName(state.region, known).value_or("");
-  state.report.warn("region",
-                    format("%q is no region this program knows; its hosts are formed from it as "
-                           "given",
-                           {state.region}),
-                    format("check the region (OCI_REGION or the configuration file's region): "
-                           "did you mean %s?",
-                           {nearest}));
+  const std::string question = didYouMean(state.region, known).value_or("");
+  state.report.warn(
+      "region",
+      format("%q is no region this program knows; its hosts are formed from it as "
+             "given",
+             {state.region}),
+      format("check the region (%s): %s", {state.source == CredentialSource::kSettings
+                                               ? "OCI_REGION"
+                                               : "OCI_REGION or the configuration file's region",
+                                           question}));
+}
+
+// With instance principals the launcher calls the instance's own region, whatever OCI_REGION
+// says; OCI_REGION then only names the region in the notifications.
+void checkInstanceRegion(CheckState& state) {
+  RegionDirectory& regions = state.services.regions;
+  const std::string& configured = state.settings.Region;
+  const std::string own = regions.knownIdentifier(state.region).value_or(state.region);
+  if (!configured.empty() && regions.knownIdentifier(configured).value_or(configured) != own) {
+    state.report.warn(
+        "region",
+        format("OCI_REGION is %s, but instance principals launch in this "
+               "instance's own region, %s; the notifications would name %s",
+               {configured, own, configured}),
+        format("set OCI_REGION=%s, or run the launcher on an instance in %s", {own, configured}));
+    return;
+  }
+  state.report.ok("region", format("%s, the instance's own, from its metadata service", {own}));
 }
 
 void checkProxy(CheckState& state) {
@@ -147,6 +167,16 @@ std::string hostOf(std::string_view url) {
   return std::string(scheme == std::string_view::npos ? url : url.substr(scheme + 3));
 }
 
+// "GetSubnet: no answer within 6 s (…); asking once more".
+std::string retryNotice(const std::string& operation, const CallOutcome& before) {
+  const std::string what = before.response() != nullptr
+                               ? "answered " + before.response()->statusText
+                               : format("no answer within %d s (%v)",
+                                        {int64_t(kCheckCallTimeLimit.count()),
+                                         before.noAnswer() ? before.noAnswer()->error : Error("")});
+  return format("%s %s; asking once more", {operation, what});
+}
+
 bool buildClients(CheckState& state) {
   auto compute = ServiceClient::create(Service::kCompute, *state.credentials, state.services);
   if (!compute) {
@@ -162,6 +192,16 @@ bool buildClients(CheckState& state) {
   }
   state.compute = std::move(*compute);
   state.identity = std::move(*identity);
+  for (ServiceClient* client : {state.compute.get(), state.identity.get()}) {
+    client->limitCalls(
+        {.maxAttempts = kCheckCallAttempts,
+         .perAttempt = kCheckCallTimeLimit,
+         .deadline = state.startedAt + kCloudTimeBudget,
+         .beforeRetry = [&state, client](const CallDetails& call, const CallOutcome& before) {
+           state.report.wait(client->endpoint().serviceName,
+                             retryNotice(call.operationName, before));
+         }});
+  }
   return true;
 }
 
@@ -188,7 +228,7 @@ bool checkRegionAndNetwork(CheckState& state) {
     // "iaas.<region>.<realm domain>"
     const size_t first = computeHost.find('.');
     state.region = computeHost.substr(first + 1, computeHost.find('.', first + 1) - first - 1);
-    state.report.ok("region", "the instance's own, from its metadata service");
+    checkInstanceRegion(state);
   } else {
     auto region = state.credentials->region();
     state.region = region ? *region : std::string();

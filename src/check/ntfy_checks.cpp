@@ -4,6 +4,7 @@
 #include "base/json_body.h"
 #include "http/user_info.h"
 #include "notify/ntfy.h"
+#include "notify/redirect.h"
 
 namespace oci {
 namespace {
@@ -23,10 +24,45 @@ bool healthy(const std::string& body) {
   return member != parsed->end() && member->is_boolean() && member->get<bool>();
 }
 
+// The health endpoint of the server the launcher posts to; a trailing "/" of the setting (which
+// the launcher keeps, and warned about) does not move the server's own endpoint.
 std::string healthUrl(const Config& cfg) {
   std::string server = cfg.NTFYServer;
   while (server.ends_with('/')) server.pop_back();
   return server + std::string(kNtfyHealthPath);
+}
+
+// NTFY_SERVER as the advice writes it back: with a scheme, without trailing slashes.
+std::string repairedServer(std::string_view server) {
+  std::string fixed(server);
+  while (fixed.ends_with('/')) fixed.pop_back();
+  if (fixed.find("://") == std::string::npos) fixed = "https://" + fixed;
+  return fixed;
+}
+
+// False when the launcher could not post to the address it builds from the settings.
+bool checkAddress(CheckState& state, const std::string& shown) {
+  const Config& cfg = state.settings;
+  const std::string url = ntfyTopicUrl(cfg);
+  if (const auto origin = httpOrigin(url); !origin) {
+    state.report.fail(
+        "ntfy",
+        format("NTFY_SERVER=%s: the launcher cannot post there (%v)", {shown, origin.error()}),
+        origin.error().message() == kNotHttpUrlText
+            ? format("set NTFY_SERVER=%s", {withoutUserInfo(repairedServer(cfg.NTFYServer))})
+            : std::string("set NTFY_SERVER to the server's base URL, as "
+                          "https://ntfy.sh"));
+    return false;
+  }
+  if (cfg.NTFYServer.ends_with('/')) {
+    state.report.warn(
+        "ntfy",
+        format("NTFY_SERVER ends in \"/\": the launcher posts to %s, a path with "
+               "two slashes that is not the topic %s",
+               {withoutUserInfo(url), cfg.NTFYTopic}),
+        format("set NTFY_SERVER=%s", {withoutUserInfo(repairedServer(cfg.NTFYServer))}));
+  }
+  return true;
 }
 
 void checkHealth(CheckState& state, const std::string& shown) {
@@ -35,11 +71,12 @@ void checkHealth(CheckState& state, const std::string& shown) {
     request.headers.push_back({"Authorization", "Bearer " + state.settings.NTFYToken});
   }
   const auto started = state.services.clock.steadyNow();
-  const auto answer = state.services.transport.send(request);
+  const auto answer =
+      exchangeWithNtfy(std::move(request), state.services.transport, state.services.clock);
   const auto took = duration_cast<milliseconds>(state.services.clock.steadyNow() - started);
   if (!answer) {
     state.report.fail("ntfy", format("%s: no answer: %v", {shown, answer.error()}),
-                      "check NTFY_SERVER (with https://) and the proxy");
+                      "check NTFY_SERVER and the proxy");
     return;
   }
   if (answer->statusCode == 200 && healthy(answer->body)) {
@@ -63,14 +100,22 @@ void checkNtfy(CheckState& state, bool sendTestMessage) {
   const Config& cfg = state.settings;
   if (!cfg.NTFYEnabled) {
     state.report.ok("ntfy", "off (NTFY_ENABLED is not true): the launcher sends no notification");
+    if (sendTestMessage) {
+      state.report.warn("test notification",
+                        "not sent: notifications are off (NTFY_ENABLED is not true)",
+                        "set NTFY_ENABLED=true and NTFY_TOPIC to your topic, then run "
+                        "oci-launcher-check --notify again");
+    }
     return;
   }
   if (cfg.NTFYTopic.empty()) {
-    state.report.warn("ntfy", "NTFY_ENABLED is true but NTFY_TOPIC is empty: nothing will be sent",
-                      "set NTFY_TOPIC to the topic you subscribed to");
+    state.report.fail("ntfy",
+                      "NTFY_ENABLED is true but NTFY_TOPIC is empty: the launcher sends nothing",
+                      "set NTFY_TOPIC to the topic you subscribed to, or NTFY_ENABLED=false");
     return;
   }
   const std::string shown = withoutUserInfo(cfg.NTFYServer);
+  if (!checkAddress(state, shown)) return;
   checkHealth(state, shown);
   if (!sendTestMessage) return;
   if (auto posted = deliverNtfyMessage(cfg, {ntfyTestMessage(cfg), kNtfyTestTags, cfg.NTFYPriority},
@@ -81,9 +126,9 @@ void checkNtfy(CheckState& state, bool sendTestMessage) {
                       "token that may write to it)");
     return;
   }
-  state.report.ok(
-      "test notification",
-      format("sent to topic %s on %s; it should show on your phone now", {cfg.NTFYTopic, shown}));
+  state.report.ok("test notification", format("sent to topic %s at %s; it should show on your "
+                                              "phone now",
+                                              {cfg.NTFYTopic, withoutUserInfo(ntfyTopicUrl(cfg))}));
 }
 
 }  // namespace oci

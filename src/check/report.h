@@ -4,6 +4,7 @@
 //   ok   <topic>: <what it found>
 //   warn <topic>: <what it found> -> <what to do>
 //   FAIL <topic>: <what it found> -> <what to do>
+//   wait <topic>: <what it is waiting for>           (a slow step, before its verdict)
 //
 // Texts from servers, files and the environment are shown with their control characters
 // escaped (logger.h's escapeControls), so no line moves a terminal's cursor. Callers never hand
@@ -18,13 +19,20 @@
 
 namespace oci {
 
-enum class Verdict { kOk, kWarn, kFail };
+// kWait is no verdict: a line that says what a slow check is waiting for, before its verdict.
+enum class Verdict { kOk, kWarn, kFail, kWait };
 
 inline constexpr std::string_view kAdviceSeparator = " -> ";
 
 // One line without its line break.
 std::string reportLine(Verdict verdict, std::string_view topic, std::string_view found,
                        std::string_view advice);
+
+// A cloud call's error as one short text: a service's error (api_error.h's lines) becomes
+// "<Service> answered <status> <code>: <message>", anything else stays as it is; either is cut
+// after kMaxShownErrorBytes, between characters, with "…" to say so.
+inline constexpr size_t kMaxShownErrorBytes = 240;
+std::string shortCallError(std::string_view text);
 
 class Report {
  public:
@@ -34,6 +42,7 @@ class Report {
   void ok(std::string_view topic, std::string_view found);
   void warn(std::string_view topic, std::string_view found, std::string_view advice);
   void fail(std::string_view topic, std::string_view found, std::string_view advice);
+  void wait(std::string_view topic, std::string_view what);
 
   bool anyFailed() const { return failed_; }
 

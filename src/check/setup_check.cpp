@@ -4,13 +4,16 @@
 #include "check/credential_checks.h"
 #include "check/network_checks.h"
 #include "check/ntfy_checks.h"
+#include "check/settings_checks.h"
 
 namespace oci {
 
 bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out) {
   Report report(out);
-  CheckState state{.services = services, .report = report};
+  CheckState state{.services = services, .report = report, .startedAt = services.clock.steadyNow()};
   if (!checkSettings(state)) return false;
+  checkSshKey(state);
+  checkDomainList(state);
   if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
   checkNtfy(state, options.sendTestNotification);
   return !report.anyFailed();

@@ -15,7 +15,7 @@ constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 HttpRequest ntfyRequest(const Config& cfg, const NtfyMessage& message) {
   HttpRequest request;
   request.method = "POST";
-  request.url = cfg.NTFYServer + "/" + pathSegmentEncode(cfg.NTFYTopic);
+  request.url = ntfyTopicUrl(cfg);
   request.body = message.body;
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
@@ -28,8 +28,14 @@ HttpRequest ntfyRequest(const Config& cfg, const NtfyMessage& message) {
   return request;
 }
 
-// The final answer after following redirects, all within kNtfyTimeLimit of the first send.
-Result<HttpResponse> exchange(HttpRequest request, HttpTransport& transport, const Clock& clock) {
+}  // namespace
+
+std::string ntfyTopicUrl(const Config& cfg) {
+  return cfg.NTFYServer + "/" + pathSegmentEncode(cfg.NTFYTopic);
+}
+
+Result<HttpResponse> exchangeWithNtfy(HttpRequest request, HttpTransport& transport,
+                                      const Clock& clock) {
   const auto deadline = clock.steadyNow() + kNtfyTimeLimit;
   for (int redirects = 0;; ++redirects) {
     auto answer = transport.send(request);
@@ -47,8 +53,6 @@ Result<HttpResponse> exchange(HttpRequest request, HttpTransport& transport, con
     request = std::move(*next);
   }
 }
-
-}  // namespace
 
 std::string formatOneDecimal(float value) {
   if (std::isnan(value)) return "NaN";
@@ -92,7 +96,7 @@ Status deliverNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTra
   if (const auto origin = httpOrigin(request.url); !origin) {
     return fail(Error::wrap(std::string(kNtfyRequestErrorPrefix), origin.error()));
   }
-  const auto answer = exchange(std::move(request), transport, clock);
+  const auto answer = exchangeWithNtfy(std::move(request), transport, clock);
   if (!answer) return fail(Error::wrap(std::string(kNtfySendErrorPrefix), answer.error()));
   if (answer->statusCode != 200) return fail(format(kNtfyStatusFormat, {answer->statusCode}));
   return {};

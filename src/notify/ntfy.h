@@ -79,6 +79,15 @@ struct NtfyMessage {
   int64_t priority = 0;
 };
 
+// Where a message of `cfg` goes: NTFYServer as set, "/", and the topic as one path segment.
+std::string ntfyTopicUrl(const Config& cfg);
+
+// Sends `request` and follows the server's redirects by the rules above, all within
+// kNtfyTimeLimit of the first send: the final answer, or the transport's error,
+// kTooManyRedirectsText, kRedirectTimeText or "bad redirect location: <reason>".
+Result<HttpResponse> exchangeWithNtfy(HttpRequest request, HttpTransport& transport,
+                                      const Clock& clock);
+
 // Posts the notification of an outcome: postNtfyMessage with ntfyMessage(cfg, success), the
 // tags of that outcome and NTFYPriority. The failure notification is not sent at all, and no
 // error returned, when NTFYNotifyFailures is false.

@@ -34,6 +34,9 @@ constexpr std::string_view kNtfyToken = "tk_checkTokenSecret";
 constexpr std::string_view kProxyPassword = "proxyPassw0rdSecret";
 constexpr std::string_view kNtfyPassword = "ntfyPassw0rdSecret";
 constexpr std::string_view kPassPhrase = "passPhraseSecret";
+// A public key made with ssh-keygen for these tests.
+constexpr std::string_view kSshKey =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIM1AW5v1l+AGNP3fxqSKdqjWZiqUwtMINVJ1YqHw/g+v me@laptop";
 
 using Settings = std::map<std::string, std::string>;
 
@@ -67,6 +70,7 @@ class CheckEndToEnd : public ::testing::Test {
             {"OCI_SUBNET_ID", std::string(kSubnet)},
             {"OCI_IMAGE_ID", std::string(kImage)},
             {"OCI_AVAILABILITY_DOMAIN", std::string(kDomain1)},
+            {"OCI_SSH_PUBLIC_KEY", "\"" + std::string(kSshKey) + "\""},
             {"NTFY_ENABLED", "true"},
             {"NTFY_SERVER", "https://check:" + std::string(kNtfyPassword) + "@ntfy.example.test"},
             {"NTFY_TOPIC", "launches"},
@@ -168,9 +172,11 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
   expectLines(
       run.lines,
       {"ok   settings: loaded from \\.env and the environment",
+       "ok   ssh key: OCI_SSH_PUBLIC_KEY is an ssh-ed25519 public key",
        "ok   key file: key\\.pem is readable by its owner only",
        "ok   credentials: from \\.env: tenancy, user, fingerprint, region and key",
-       "ok   fingerprint: " + escaped(fingerprint) + " is the key's", "ok   region: eu-frankfurt-1",
+       "ok   fingerprint: " + escaped(fingerprint) + " is the key's",
+       "ok   region: eu-frankfurt-1",
        "ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, Compute "
        "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com",
        "ok   proxy: https_proxy=http://127\\.0\\.0\\.1:[0-9]+",
@@ -192,8 +198,8 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "ok   census: 0 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
        "OCI_MAX_INSTANCES=1; the launcher would launch",
        "ok   ntfy: https://ntfy\\.example\\.test is healthy \\(answered in [0-9]+ ms\\)",
-       "ok   test notification: sent to topic launches on https://ntfy\\.example\\.test; it "
-       "should show on your phone now"});
+       "ok   test notification: sent to topic launches at https://ntfy\\.example\\.test/launches; "
+       "it should show on your phone now"});
 
   // Read-only: signed GETs alone went to the cloud, every one with a valid signature.
   for (const auto& r : fake.requests()) {
@@ -280,8 +286,7 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
                               {"iaas.eu-frankfrut-1.oraclecloud.com", 502}};
        },
        "warn region: \"eu-frankfrut-1\" is no region this program knows; its hosts are formed "
-       "from it as given -> check the region \\(OCI_REGION or the configuration file's region\\): "
-       "did you mean eu-frankfurt-1\\?"},
+       "from it as given -> check the region \\(OCI_REGION\\): did you mean eu-frankfurt-1\\?"},
       {"a host the proxy cannot reach",
        [](Settings& s, json& c) {
          s["OCI_REGION"] = "eu-frankfrut-1";
@@ -318,10 +323,9 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
          s["OCI_ASSIGN_PUBLIC_IP"] = "true";
          c["subnets"][std::string(kSubnet)]["prohibitPublicIpOnVnic"] = true;
        },
-       "warn subnet: " + escaped(kSubnet) +
+       "FAIL subnet: " + escaped(kSubnet) +
            " forbids public IPs, but OCI_ASSIGN_PUBLIC_IP is true: every launch will be refused "
-           "with 400 -> set OCI_ASSIGN_PUBLIC_IP=false, or use a public subnet",
-       0},
+           "with 400 -> set OCI_ASSIGN_PUBLIC_IP=false, or use a public subnet"},
       {"an image from another compartment the user cannot see",
        [](Settings& s, json&) { s["OCI_IMAGE_ID"] = "ocid1.image.oc1.eu-frankfurt-1.private"; },
        "FAIL image: ocid1\\.image\\.oc1\\.eu-frankfurt-1\\.private is not found or not visible "
@@ -389,9 +393,8 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
        "",
        {"--notify"}},
       {"ntfy enabled without a topic", [](Settings& s, json&) { s["NTFY_TOPIC"] = ""; },
-       "warn ntfy: NTFY_ENABLED is true but NTFY_TOPIC is empty: nothing will be sent -> set "
-       "NTFY_TOPIC to the topic you subscribed to",
-       0},
+       "FAIL ntfy: NTFY_ENABLED is true but NTFY_TOPIC is empty: the launcher sends nothing -> "
+       "set NTFY_TOPIC to the topic you subscribed to, or NTFY_ENABLED=false"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,6 +410,143 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
         << ::testing::PrintToString(run.lines);
     // Warnings and failures are told on one screen.
     EXPECT_LE(run.lines.size(), 24u);
+  }
+}
+
+// Mistakes of a new user's first setup: each row is one setup, the lines it must give (the
+// advice safe to follow as written) and the exit status; `unsent` names an operation that must
+// not reach the cloud.
+TEST_F(CheckEndToEnd, EachSettingIsJudgedAsTheLauncherWillUseIt) {
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> mistake;
+    std::vector<std::string> lines;
+    int exitStatus = 1;
+    std::vector<std::string> arguments = {};
+    std::string unsent = {};
+  };
+  const std::string key = R"(.*-> put the one line the public key file holds \(cat )";
+  const std::string privateBody = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMw";
+  secrets.add("SSH private key", privateBody);
+  const std::string fp = fingerprint;
+  std::string upper = fingerprint;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const Case cases[] = {
+      {"no SSH key",
+       [](Settings& s, json&) { s.erase("OCI_SSH_PUBLIC_KEY"); },
+       {"FAIL ssh key: OCI_SSH_PUBLIC_KEY is not set: the instance would have no key to log in "
+        "with" +
+        key + R"(~/\.ssh/id_ed25519\.pub\) into OCI_SSH_PUBLIC_KEY, in quotes .*)"}},
+      {"the SSH key's file name",
+       [](Settings& s, json&) { s["OCI_SSH_PUBLIC_KEY"] = "~/.ssh/id_ed25519.pub"; },
+       {R"(FAIL ssh key: OCI_SSH_PUBLIC_KEY is a file name \(~/\.ssh/id_ed25519\.pub\), not a )"
+        "key: the launcher sends it to OCI as written" +
+        key + R"(~/\.ssh/id_ed25519\.pub\) into OCI_SSH_PUBLIC_KEY, in quotes)"}},
+      {"an SSH private key pasted",
+       [&](Settings& s, json&) { s["OCI_SSH_PUBLIC_KEY"] = privateBody; },
+       {"FAIL ssh key: OCI_SSH_PUBLIC_KEY holds a private key, which must never be put there: .* "
+        R"(-> remove it from \.env, and put the public half there instead \(ssh-keygen -y -f .*)"}},
+      {"text that is no key",
+       [](Settings& s, json&) { s["OCI_SSH_PUBLIC_KEY"] = "my laptop"; },
+       {"FAIL ssh key: OCI_SSH_PUBLIC_KEY is not an OpenSSH public key line .*"}},
+      {"an ntfy server without its scheme",
+       [](Settings& s, json&) { s["NTFY_SERVER"] = "ntfy.sh"; },
+       {"FAIL ntfy: NTFY_SERVER=ntfy.sh: the launcher cannot post there \\(address does not begin "
+        "with http:// or https://\\) -> set NTFY_SERVER=https://ntfy\\.sh"},
+       1,
+       {},
+       "NtfyHealth"},
+      {"an ntfy server ending in a slash",
+       [](Settings& s, json&) { s["NTFY_SERVER"] = "https://ntfy.example.test/"; },
+       {R"(warn ntfy: NTFY_SERVER ends in "/": the launcher posts to )"
+        R"(https://ntfy\.example\.test//launches, a path with two slashes that is not the topic )"
+        R"(launches -> set NTFY_SERVER=https://ntfy\.example\.test)",
+        R"(ok   ntfy: https://ntfy\.example\.test/ is healthy \(answered in [0-9]+ ms\))"},
+       0},
+      {"an ntfy server that moved, as the launcher follows it",
+       [](Settings&, json& c) {
+         c["operations"]["NtfyHealth"]["answers"] =
+             json::array({{{"status", 301},
+                           {"headers", {{"Location", "https://ntfy2.example.test/v1/health"}}}}});
+       },
+       {R"(ok   ntfy: https://ntfy\.example\.test is healthy \(answered in [0-9]+ ms\))"},
+       0},
+      {"a test message asked with notifications off",
+       [](Settings& s, json&) { s["NTFY_ENABLED"] = "false"; },
+       {R"(warn test notification: not sent: notifications are off \(NTFY_ENABLED is not true\) )"
+        R"(-> set NTFY_ENABLED=true and NTFY_TOPIC to your topic, .*)"},
+       0,
+       {"--notify"},
+       "ntfy"},
+      {"the fingerprint in upper case",
+       [&](Settings& s, json&) { s["OCI_KEY_FINGERPRINT"] = upper; },
+       {"warn fingerprint: OCI_KEY_FINGERPRINT is the key's, but written \"" + escaped(upper) +
+            "\"; OCI compares it as written and knows " + escaped(fp) +
+            " -> set OCI_KEY_FINGERPRINT=" + escaped(fp),
+        "FAIL authentication: Identity answered 401 NotAuthenticated: .* -> likely, in this "
+        "order: 1\\) OCI_KEY_FINGERPRINT is not the key's; .*"}},
+      {"no image",
+       [](Settings& s, json&) { s["OCI_IMAGE_ID"] = ""; },
+       {"FAIL image: OCI_IMAGE_ID is not set, nor OCI_BOOT_VOLUME_ID: the launcher has nothing to "
+        "boot from -> set OCI_IMAGE_ID to the OCID of an image .*"},
+       1,
+       {},
+       "GetImage"},
+      {"no subnet",
+       [](Settings& s, json&) { s.erase("OCI_SUBNET_ID"); },
+       {"FAIL subnet: OCI_SUBNET_ID is not set: every launch needs a subnet -> set OCI_SUBNET_ID "
+        "to the OCID of a subnet .*"},
+       1,
+       {},
+       "GetSubnet"},
+      {"a trailing comma in the domains",
+       [](Settings& s, json&) { s["OCI_AVAILABILITY_DOMAIN"] = std::string(kDomain1) + ","; },
+       {"FAIL domains: OCI_AVAILABILITY_DOMAIN has an empty item \\(a comma too many\\): the "
+        "launcher would ask OCI for a domain with no name, which it refuses -> set "
+        "OCI_AVAILABILITY_DOMAIN=Fake:EU-FRANKFURT-1-AD-1",
+        "ok   domains: Fake:EU-FRANKFURT-1-AD-1 exist"}},
+      {"a domain in the wrong letter case",
+       [](Settings& s, json&) { s["OCI_AVAILABILITY_DOMAIN"] = "fake:EU-FRANKFURT-1-AD-1"; },
+       {"FAIL domains: \"fake:EU-FRANKFURT-1-AD-1\" is not one of the tenancy's domains .* -> set "
+        "OCI_AVAILABILITY_DOMAIN to the exact name: did you mean Fake:EU-FRANKFURT-1-AD-1\\? "
+        "\\(letter case matters\\)"}},
+      {"a service error of many lines",
+       [](Settings&, json& c) {
+         c["operations"]["ListInstances"]["default"] = {
+             {"status", 400},
+             {"code", "InvalidParameter"},
+             {"message", "first line\nsecond line\n" + std::string(400, 'x')}};
+       },
+       {"FAIL census: failed to list instances: Compute answered 400 InvalidParameter: first line "
+        "second line x{100,240}\u2026 -> run the check again in a few minutes; .*"}},
+      {"a read the service answers with 503",
+       [](Settings&, json& c) {
+         c["operations"]["GetSubnet"]["default"] = {
+             {"status", 503}, {"code", "ServiceUnavailable"}, {"message", "Busy."}};
+       },
+       {"wait Compute: GetSubnet answered 503 Service Unavailable; asking once more",
+        "FAIL subnet: 503 ServiceUnavailable: Busy\\. -> run the check again in a few minutes; "
+        ".*"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    json scenario = healthyScenario();
+    c.mistake(settings, scenario);
+    const size_t earlier = fake.requests().size();
+    const Run run = check(settings, scenario, c.arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
+    for (const std::string& pattern : c.lines) {
+      const std::regex wanted(pattern);
+      EXPECT_TRUE(std::ranges::any_of(
+          run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+          << "no line matches " << pattern << "\n"
+          << ::testing::PrintToString(run.lines);
+    }
+    const json requests = fake.requests();
+    for (size_t i = earlier; i < requests.size(); ++i) {
+      EXPECT_NE(requests[i]["operation"], c.unsent) << "sent " << requests[i]["target"];
+    }
   }
 }
 
@@ -430,17 +570,41 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
        {"FAIL key file: open key\\.pem: no such file or directory -> set "
         "OCI_PRIVATE_KEY_FILENAME to the API key's private PEM file .*"},
        1},
+      {"the public half where the private key belongs",
+       [&] {
+         const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
+         chmod(dir.write("key.pem", testing::publicKeyPem(key)).c_str(), 0600);
+       },
+       {"FAIL key: key\\.pem is a public key \\(-----BEGIN PUBLIC KEY-----\\); signing needs its "
+        "private half; and there is no OCI configuration file \\(.*/\\.oci/config\\) to "
+        "fall back on -> set OCI_PRIVATE_KEY_FILENAME to the private "
+        "key of the pair .*"},
+       1},
+      {"an EC key",
+       [&] { chmod(dir.write("key.pem", testing::ecPkcs8Pem()).c_str(), 0600); },
+       {"FAIL key: key\\.pem is not an RSA key \\(EC, Ed25519 or DSA\\); OCI signs requests with "
+        "RSA keys only; .* -> make an RSA API key: .*"},
+       1},
+      {"an encrypted PKCS#8 key",
+       [&] {
+         const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
+         chmod(dir.write("key.pem", testing::encryptedPkcs8Pem(key, std::string(kPassPhrase)))
+                   .c_str(),
+               0600);
+       },
+       {"FAIL key: key\\.pem is an encrypted PKCS#8 key .* -> write it without encryption to a new "
+        "file: \\(umask 077; openssl pkcs8 -in key\\.pem -out key\\.pem\\.plain\\.pem\\), .*"},
+       1},
       {"an encrypted key and no pass phrase anywhere",
        [&] {
          chmod(
              dir.write("key.pem", testing::rsaLegacyEncryptedPem(std::string(kPassPhrase))).c_str(),
              0600);
        },
-       {"warn credentials: the settings' credentials are not usable \\(private key password is "
-        "required for encrypted private keys\\); the launcher falls back to the OCI configuration "
-        "file .* -> the key is encrypted and \\.env has no pass phrase: decrypt it .*",
-        "FAIL key: did not find a proper configuration for private key \\(.*\\) -> key_file \\(and "
-        "pass_phrase\\) in the OCI configuration file .*"},
+       {"FAIL key: key\\.pem is encrypted, and \\.env has no pass phrase for it; and there is no "
+        "OCI configuration file \\(.*/\\.oci/config\\) to fall back on -> write it without "
+        "encryption to a new file: "
+        "\\(umask 077; openssl rsa -in key\\.pem -out key\\.pem\\.plain\\.pem\\), .*"},
        1},
       {"an encrypted key with a wrong pass phrase in the configuration file",
        [&] {
@@ -450,7 +614,10 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
                        fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") +
                        "\npass_phrase=wrong" + std::string(kPassPhrase) + "\n");
        },
-       {"FAIL key: did not find a proper configuration for private key \\(" + path +
+       {"FAIL key: key\\.pem is encrypted, and \\.env has no pass phrase for it; the OCI "
+        "configuration file gives none either: did not find a proper configuration for private "
+        "key \\(" +
+        path +
         "/\\.oci/config: .*private key decryption failed: incorrect pass phrase or corrupt key\\) "
         "-> .*"},
        1},
@@ -462,7 +629,9 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
                        fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") +
                        "\npass_phrase=" + std::string(kPassPhrase) + "\n");
        },
-       {"ok   credentials: from the OCI configuration file",
+       {"warn credentials: the settings' credentials are not usable \\(private key password is "
+        "required for encrypted private keys\\); the launcher falls back to the OCI configuration "
+        "file .* -> the key is encrypted and \\.env has no pass phrase: .*",
         "ok   fingerprint: " + escaped(fingerprint) + " is the key's",
         "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)"},
        0},
@@ -482,28 +651,38 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
   }
 }
 
+// The guide's recipe for instance principals: no API key in the settings, /dev/null as the key
+// file, and an OCI configuration file that asks for them.
 TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndToken) {
   dir.write(".oci/config", "[DEFAULT]\nauthentication_type=instance_principal\n");
   Settings settings = healthySettings();
-  settings.erase("OCI_USER_ID");  // no API key: the launcher falls back to the configuration file
+  settings["OCI_USER_ID"] = "";
+  settings["OCI_KEY_FINGERPRINT"] = "";
+  settings["OCI_PRIVATE_KEY_FILENAME"] = "/dev/null";
   json scenario = healthyScenario();
   scenario["instance_principal"] = {{"tenancy", kTenancy}, {"region", "fra"}};
   const Run run = check(settings, scenario);
   EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
   for (const std::string pattern :
-       {"warn credentials: the settings' credentials are not usable \\(user OCID can not be "
-        "empty\\); the launcher falls back to the OCI configuration file .*",
-        "ok   credentials: instance principals, as the OCI configuration file asks",
-        "ok   region: the instance's own, from its metadata service",
-        "ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, Compute "
-        "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com",
-        "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)",
-        "ok   subnet: .* is regional, allows public IPs"}) {
+       {"ok   credentials: instance principals, as the OCI configuration file " +
+            escaped(dir.path()) + "/\\.oci/config asks",
+        std::string("ok   region: eu-frankfurt-1, the instance's own, from its metadata service"),
+        std::string("ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, "
+                    "Compute iaas\\.eu-frankfurt-1\\.oraclecloud\\.com"),
+        std::string(
+            "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)"),
+        std::string("ok   subnet: .* is regional, allows public IPs")}) {
     const std::regex wanted(pattern);
     EXPECT_TRUE(std::ranges::any_of(
         run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
         << "no line matches " << pattern << "\n"
         << ::testing::PrintToString(run.lines);
+  }
+  // /dev/null only selects another source: nothing about its mode, and no chmod to follow.
+  for (const std::string& line : run.lines) {
+    EXPECT_FALSE(line.starts_with("warn key file") || line.find("chmod") != std::string::npos ||
+                 line.starts_with("warn credentials"))
+        << line;
   }
   // Signed with the security token's session key, as the launcher signs.
   int subnetReads = 0;
@@ -513,6 +692,35 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
     EXPECT_TRUE(r["signature"]["key_id"].get<std::string>().starts_with("ST$"));
   }
   EXPECT_EQ(subnetReads, 1);
+
+  settings["OCI_REGION"] = "us-ashburn-1";
+  const Run elsewhere = check(settings, scenario);
+  EXPECT_EQ(elsewhere.exitStatus, 0);
+  EXPECT_TRUE(std::ranges::count(
+      elsewhere.lines,
+      "warn region: OCI_REGION is us-ashburn-1, but instance principals launch in this instance's "
+      "own region, eu-frankfurt-1; the notifications would name us-ashburn-1 -> set "
+      "OCI_REGION=eu-frankfurt-1, or run the launcher on an instance in us-ashburn-1"))
+      << ::testing::PrintToString(elsewhere.lines);
+}
+
+TEST_F(CheckEndToEnd, AConfigurationFileChosenOnPurposeIsNamedAsTheSource) {
+  dir.write(".oci/config",
+            "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+            "fingerprint=" +
+                fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") + "\n");
+  Settings settings = healthySettings();
+  settings["OCI_USER_ID"] = "";
+  settings["OCI_KEY_FINGERPRINT"] = "";
+  const Run run = check(settings, healthyScenario());
+  EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(std::ranges::count(run.lines, "ok   credentials: from the OCI configuration file " +
+                                                dir.path() +
+                                                "/.oci/config (OCI_USER_ID and "
+                                                "OCI_KEY_FINGERPRINT are empty)"))
+      << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(std::ranges::none_of(
+      run.lines, [](const std::string& line) { return line.starts_with("warn credentials"); }));
 }
 
 TEST_F(CheckEndToEnd, SettingsThatDoNotLoadStopEveryOtherCheck) {
@@ -521,8 +729,9 @@ TEST_F(CheckEndToEnd, SettingsThatDoNotLoadStopEveryOtherCheck) {
   const Run run = check(settings, healthyScenario());
   EXPECT_EQ(run.exitStatus, 1);
   expectLines(run.lines,
-              {"FAIL settings: Error loading config: env: .*\"OCPUS\".* -> create or fix "
-               "\\.env in this folder \\(\\.env\\.example lists every setting\\)"});
+              {"FAIL settings: Error loading config: env: .*\"OCPUS\".* -> fix OCI_OCPUS \\(a "
+               "number such as 2 or 0\\.5\\) in \\.env in this folder; every setting is "
+               "described in /usr/share/doc/oci-launcher/env\\.example"});
   EXPECT_TRUE(fake.requests().empty());
 }
 
