@@ -550,6 +550,33 @@ TEST_F(CheckEndToEnd, EachSettingIsJudgedAsTheLauncherWillUseIt) {
   }
 }
 
+// A network where the cloud's reads never answer: each read gives up after its time and one
+// retry, saying what it waits for, and the run ends by itself within a minute (the runner kills
+// it after 60 s, which would show as exit status -1). What no longer fits the 40 s the calls
+// have is not sent at all (ServiceClientTest covers that bound).
+TEST_F(CheckEndToEnd, ReadsThatNeverAnswerEndTheRunWithinAMinute) {
+  json scenario = healthyScenario();
+  for (const char* operation : {"GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
+                                "GetBootVolume", "ListInstances"}) {
+    scenario["operations"][operation]["default"] = {{"delay", 8}};
+  }
+  scenario["operations"]["NtfyHealth"]["default"] = {{"delay", 12}};
+  const Run run = check(healthySettings(), scenario);
+  EXPECT_EQ(run.exitStatus, 1) << ::testing::PrintToString(run.lines);
+  for (const std::string pattern :
+       {"wait Compute: GetSubnet no answer within 6 s \\(.*\\); asking once more",
+        "FAIL subnet: .* -> run the check again in a few minutes; .*",
+        "FAIL census: failed to list instances: .* -> run the check again in a few minutes; .*",
+        "FAIL ntfy: https://ntfy\\.example\\.test: no answer: .* -> check NTFY_SERVER and the "
+        "proxy"}) {
+    const std::regex wanted(pattern);
+    EXPECT_TRUE(std::ranges::any_of(
+        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+        << "no line matches " << pattern << "\n"
+        << ::testing::PrintToString(run.lines);
+  }
+}
+
 TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
   struct Case {
     std::string name;
