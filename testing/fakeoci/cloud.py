@@ -7,8 +7,9 @@ host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvail
 GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), the reads
 GET /20160918/subnets/<id> (GetSubnet), /images/<id> (GetImage), /images/<id>/shapes
 (ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), GET /20160918/shapes
-(ListShapes), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a known metadata path (Metadata),
-POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy host.
+(ListShapes), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a
+known metadata path (Metadata), POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy
+host.
 """
 
 import collections

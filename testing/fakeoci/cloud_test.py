@@ -180,7 +180,8 @@ class ReadTest(unittest.TestCase):
             {"shape": "VM.Standard.E4.Flex", "domains": []}]})
 
         def shapes(query):
-            reply, operation, _ = cloud.answer(request(COMPUTE, "GET", "/20160918/shapes?" + query))
+            reply, operation, _ = cloud.answer(request(COMPUTE, "GET",
+                                                       "/20160918/shapes?" + query))
             self.assertEqual((reply.status, operation), (200, "ListShapes"))
             return json.loads(reply.body), dict(reply.headers).get("opc-next-page")
 
@@ -196,7 +197,8 @@ class ReadTest(unittest.TestCase):
         self.assertEqual(shapes("compartmentId=c&limit=2&page=2"),
                          ([{"shape": "VM.Standard.E4.Flex"}], None))
         self.assertEqual(answer(cloud, request(COMPUTE, "GET", "/20160918/shapes"))[:2],
-                         (400, {"code": "InvalidParameter", "message": "compartmentId is required"}))
+                         (400, {"code": "InvalidParameter",
+                                "message": "compartmentId is required"}))
 
     def test_own_shapes_carry_the_ranges_oci_lists(self):
         cloud = cloud_with({})
