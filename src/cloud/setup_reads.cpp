@@ -81,6 +81,23 @@ class Members {
       into = member->get<int64_t>();
     }
   }
+  void number(std::string_view name, std::optional<double>& into) {
+    if (const json* member = find(name, &json::is_number, "a number")) {
+      into = member->get<double>();
+    }
+  }
+  // An array of strings; an element of another type makes the whole member of the wrong type.
+  void texts(std::string_view name, std::vector<std::string>& into) {
+    const json* member = find(name, &json::is_array, "a list of strings");
+    if (member == nullptr) return;
+    for (const json& element : *member) {
+      if (!element.is_string()) {
+        error_ = Error(format(kWrongType, {name, std::string_view("a list of strings")}));
+        return;
+      }
+      into.push_back(element.get<std::string>());
+    }
+  }
   // An object with two numbers, {min, max} under the given names.
   void range(std::string_view name, std::string_view low, std::string_view high,
              std::optional<ValueRange>& into) {
@@ -136,25 +153,53 @@ ReadResult<T> readObject(ServiceClient& compute, CallDetails details, Fill fill)
   return record;
 }
 
-Status decodeShapes(const std::string& body, int64_t page,
-                    std::vector<ShapeCompatibility>& entries) {
+// Appends the records of one page of a listing to `records`, each filled by `fill`.
+template <class T, class Fill>
+Status decodePage(const std::string& body, int64_t page, std::vector<T>& records, Fill fill) {
   auto parsed = parseJsonBody(body);
   if (!parsed) return fail(parsed.error());
   if (parsed->is_null()) return {};
   if (!parsed->is_array()) return fail(format(kNotAList, {page}));
   int64_t element = 0;
-  for (const json& record : *parsed) {
-    if (!record.is_object()) return fail(format(kElementNotAnObject, {element, page}));
-    ShapeCompatibility entry;
-    Members members(record);
-    members.text("shape", entry.shape);
-    members.range("ocpuConstraints", "min", "max", entry.ocpus);
-    members.range("memoryConstraints", "minInGBs", "maxInGBs", entry.memoryInGBs);
+  for (const json& object : *parsed) {
+    if (!object.is_object()) return fail(format(kElementNotAnObject, {element, page}));
+    T record;
+    Members members(object);
+    fill(members, record);
     if (auto status = members.status(); !status) return status;
-    entries.push_back(std::move(entry));
+    records.push_back(std::move(record));
     ++element;
   }
   return {};
+}
+
+// Every page of a listing of shapes: `path` with `query`, then again with "page" while the
+// answer names a next one, at most kMaxInstancePages times.
+template <class T, class Fill>
+ReadResult<std::vector<T>> listShapePages(ServiceClient& compute, const std::string& path,
+                                          const std::vector<QueryParameter>& query,
+                                          std::string_view operation,
+                                          std::string_view referencePage, Fill fill) {
+  std::vector<T> records;
+  std::string page;
+  for (int64_t n = 1;; ++n) {
+    std::vector<QueryParameter> pageQuery = query;
+    if (!page.empty()) pageQuery.push_back({"page", page});
+    const CallOutcome outcome =
+        compute.call(getRequest(path, std::move(pageQuery), std::string(operation), referencePage),
+                     kDefaultRetrySchedule);
+    auto body = bodyOf(outcome);
+    if (!body) return std::unexpected(std::move(body.error()));
+    if (auto decoded = decodePage(*body, n, records, fill); !decoded) {
+      return std::unexpected(failure(decoded.error()));
+    }
+    page = std::string(findHeader(outcome.response()->headers, kNextPageHeader).value_or(""));
+    if (page.empty()) return records;
+    if (n == kMaxInstancePages) {
+      return std::unexpected(
+          failure(Error(format(kTooManyShapePages, {int64_t{kMaxInstancePages}}))));
+    }
+  }
 }
 
 }  // namespace
@@ -187,28 +232,32 @@ ReadResult<Image> GetImage(ServiceClient& compute, const std::string& imageId) {
 
 ReadResult<std::vector<ShapeCompatibility>> ListImageShapeCompatibilityEntries(
     ServiceClient& compute, const std::string& imageId) {
-  std::vector<ShapeCompatibility> entries;
-  std::string page;
-  for (int64_t n = 1;; ++n) {
-    std::vector<QueryParameter> query;
-    if (!page.empty()) query.push_back({"page", page});
-    const CallOutcome outcome =
-        compute.call(getRequest("/images/" + ocidSegment(imageId) + "/shapes", std::move(query),
-                                "ListImageShapeCompatibilityEntries",
-                                "ImageShapeCompatibilityEntry/ListImageShapeCompatibilityEntries"),
-                     kDefaultRetrySchedule);
-    auto body = bodyOf(outcome);
-    if (!body) return std::unexpected(std::move(body.error()));
-    if (auto decoded = decodeShapes(*body, n, entries); !decoded) {
-      return std::unexpected(failure(decoded.error()));
-    }
-    page = std::string(findHeader(outcome.response()->headers, kNextPageHeader).value_or(""));
-    if (page.empty()) return entries;
-    if (n == kMaxInstancePages) {
-      return std::unexpected(
-          failure(Error(format(kTooManyShapePages, {int64_t{kMaxInstancePages}}))));
-    }
-  }
+  return listShapePages<ShapeCompatibility>(
+      compute, "/images/" + ocidSegment(imageId) + "/shapes", {},
+      "ListImageShapeCompatibilityEntries",
+      "ImageShapeCompatibilityEntry/ListImageShapeCompatibilityEntries",
+      [](Members& m, ShapeCompatibility& e) {
+        m.text("shape", e.shape);
+        m.range("ocpuConstraints", "min", "max", e.ocpus);
+        m.range("memoryConstraints", "minInGBs", "maxInGBs", e.memoryInGBs);
+      });
+}
+
+ReadResult<std::vector<Shape>> ListShapes(ServiceClient& compute, const std::string& compartmentId,
+                                          std::optional<std::string> availabilityDomain) {
+  std::vector<QueryParameter> query{{"compartmentId", compartmentId}};
+  if (availabilityDomain) query.push_back({"availabilityDomain", std::move(*availabilityDomain)});
+  return listShapePages<Shape>(
+      compute, "/shapes", query, "ListShapes", "Shape/ListShapes", [](Members& m, Shape& s) {
+        m.text("shape", s.shape);
+        m.flag("isFlexible", s.isFlexible);
+        m.number("ocpus", s.ocpus);
+        m.number("memoryInGBs", s.memoryInGBs);
+        m.range("ocpuOptions", "min", "max", s.ocpuOptions);
+        m.range("memoryOptions", "minInGBs", "maxInGBs", s.memoryOptions);
+        m.range("memoryOptions", "minPerOcpuInGBs", "maxPerOcpuInGBs", s.memoryPerOcpu);
+        m.texts("quotaNames", s.quotaNames);
+      });
 }
 
 ReadResult<BootVolume> GetBootVolume(ServiceClient& compute, const std::string& bootVolumeId) {

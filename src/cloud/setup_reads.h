@@ -1,5 +1,6 @@
 // The read-only Compute operations a setup check makes: the subnet, the image, the shapes the
-// image can be launched on, and the boot volume the settings name. Each is one signed GET on the
+// image can be launched on, the shapes the tenancy may launch (in each domain), and the boot
+// volume the settings name. Each is one signed GET on the
 // Compute client under the default schedule (up to 8 attempts) unless the client's schedule
 // (OCI_SDK_DEFAULT_RETRY_ENABLED) says otherwise. None changes anything in the tenancy.
 //
@@ -52,6 +53,19 @@ struct ShapeCompatibility {
   std::optional<ValueRange> memoryInGBs;
 };
 
+// One shape a compartment may launch, as ListShapes describes it. A flexible shape takes any
+// size within its ranges (memory per OCPU too); a fixed one has the one size `ocpus` and
+// `memoryInGBs`, which for a flexible shape is the size it gets when none is asked for.
+struct Shape {
+  std::string shape;
+  bool isFlexible = false;
+  std::optional<double> ocpus, memoryInGBs;
+  std::optional<ValueRange> ocpuOptions;    // ocpuOptions {min, max}
+  std::optional<ValueRange> memoryOptions;  // memoryOptions {minInGBs, maxInGBs}
+  std::optional<ValueRange> memoryPerOcpu;  // memoryOptions {minPerOcpuInGBs, maxPerOcpuInGBs}
+  std::vector<std::string> quotaNames;      // the service-limit names that count this shape
+};
+
 struct BootVolume {
   std::string id, availabilityDomain, compartmentId, lifecycleState;
   int64_t sizeInGBs = 0;
@@ -65,6 +79,11 @@ ReadResult<Image> GetImage(ServiceClient& compute, const std::string& imageId);
 // census allows, "opc-next-page" followed).
 ReadResult<std::vector<ShapeCompatibility>> ListImageShapeCompatibilityEntries(
     ServiceClient& compute, const std::string& imageId);
+// GET /20160918/shapes?compartmentId=…, with &availabilityDomain=… when one is given, every page
+// (bounded as above): the shapes the compartment may launch, in that domain alone when one is
+// given. A domain that does not offer a shape leaves it out of its answer.
+ReadResult<std::vector<Shape>> ListShapes(ServiceClient& compute, const std::string& compartmentId,
+                                          std::optional<std::string> availabilityDomain);
 // GET /20160918/bootVolumes/{bootVolumeId}
 ReadResult<BootVolume> GetBootVolume(ServiceClient& compute, const std::string& bootVolumeId);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cloud/compute.h"
 #include "support/fake_clients.h"
 #include "support/scripted_transport.h"
 
@@ -77,6 +78,77 @@ TEST_F(SetupReadsTest, ImageShapesFollowEveryPageWithTheirBounds) {
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_EQ(transport.requests[0].url, std::string(kCompute) + "/images/i/shapes");
   EXPECT_EQ(transport.requests[1].url, std::string(kCompute) + "/images/i/shapes?page=next+2");
+}
+
+TEST_F(SetupReadsTest, TenancyShapesFollowEveryPageOfTheDomainAsked) {
+  transport.answer(
+      200,
+      R"([{"shape":"VM.Standard.A1.Flex","isFlexible":true,"ocpus":1,"memoryInGBs":6,)"
+      R"("ocpuOptions":{"min":1,"max":80},"memoryOptions":{"minInGBs":1,"maxInGBs":512,)"
+      R"("defaultPerOcpuInGBs":6,"minPerOcpuInGBs":1,"maxPerOcpuInGBs":64},)"
+      R"("quotaNames":["standard-a1-core-count","standard-a1-memory-count"]}])",
+      {{"opc-next-page", "2"}});
+  transport.answer(200, R"([{"shape":"VM.Standard.E2.1.Micro","isFlexible":false,"ocpus":1,)"
+                        R"("memoryInGBs":1,"ocpuOptions":null,"memoryOptions":null}])");
+  const auto shapes = ListShapes(*compute, "ocid1.tenancy.oc1..t", "Uocm:EU-FRANKFURT-1-AD-1");
+  ASSERT_TRUE(shapes.has_value()) << shapes.error().error.message();
+  ASSERT_EQ(shapes->size(), 2u);
+  const Shape& a1 = (*shapes)[0];
+  EXPECT_TRUE(a1.isFlexible);
+  ASSERT_TRUE(a1.ocpuOptions && a1.memoryOptions && a1.memoryPerOcpu);
+  EXPECT_EQ(a1.ocpuOptions->max, 80);
+  EXPECT_EQ(a1.memoryOptions->max, 512);
+  EXPECT_EQ(a1.memoryPerOcpu->min, 1);
+  EXPECT_EQ(a1.memoryPerOcpu->max, 64);
+  EXPECT_EQ(a1.quotaNames,
+            (std::vector<std::string>{"standard-a1-core-count", "standard-a1-memory-count"}));
+  const Shape& micro = (*shapes)[1];
+  EXPECT_FALSE(micro.isFlexible);
+  EXPECT_EQ(micro.ocpus, 1);
+  EXPECT_EQ(micro.memoryInGBs, 1);
+  EXPECT_FALSE(micro.ocpuOptions || micro.memoryOptions || micro.memoryPerOcpu);
+  ASSERT_EQ(transport.requests.size(), 2u);
+  const std::string first = std::string(kCompute) +
+                            "/shapes?availabilityDomain=Uocm%3AEU-FRANKFURT-1-AD-1"
+                            "&compartmentId=ocid1.tenancy.oc1..t";
+  EXPECT_EQ(transport.requests[0].url, first);
+  EXPECT_EQ(transport.requests[1].url, first + "&page=2");
+  // Without a domain, the tenancy's shapes in every domain.
+  transport.answer(200, "[]");
+  ASSERT_TRUE(ListShapes(*compute, "c", std::nullopt).has_value());
+  EXPECT_EQ(transport.requests[2].url, std::string(kCompute) + "/shapes?compartmentId=c");
+}
+
+TEST_F(SetupReadsTest, AListingThatNeverStopsPagingIsCutOff) {
+  for (int page = 0; page < kMaxInstancePages; ++page) {
+    transport.answer(200, "[]", {{"opc-next-page", "more"}});
+  }
+  const auto shapes = ListShapes(*compute, "c", std::nullopt);
+  ASSERT_FALSE(shapes.has_value());
+  EXPECT_EQ(shapes.error().error.message(),
+            "the service was still paging after 100 pages of shapes");
+  EXPECT_EQ(transport.requests.size(), size_t{kMaxInstancePages});
+}
+
+TEST_F(SetupReadsTest, AShapeMemberOfTheWrongTypeIsNamed) {
+  struct Case {
+    std::string_view body, error;
+  };
+  const Case cases[] = {
+      {R"([{"shape":"S","isFlexible":"true"}])", "member \"isFlexible\" is not true or false"},
+      {R"([{"shape":"S","memoryOptions":{"minInGBs":1,"maxPerOcpuInGBs":"64"}}])",
+       "member \"maxPerOcpuInGBs\" is not a number"},
+      {R"([{"shape":"S","quotaNames":["a",7]}])", "member \"quotaNames\" is not a list of strings"},
+      {R"([{"shape":"S","ocpus":"1"}])", "member \"ocpus\" is not a number"},
+      {R"([{"shape":"S"},"VM.Standard.E2.1.Micro"])", "element 1 of page 1 is not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    transport.answer(200, std::string(c.body));
+    const auto shapes = ListShapes(*compute, "c", std::nullopt);
+    ASSERT_FALSE(shapes.has_value());
+    EXPECT_EQ(shapes.error().error.message(), c.error);
+  }
 }
 
 TEST_F(SetupReadsTest, BootVolumeSizeIsAnInteger) {

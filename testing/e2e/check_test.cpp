@@ -194,7 +194,7 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "ok   image: Canonical-Ubuntu-22\\.04-aarch64-2024\\.01\\.12-0 \\(Canonical Ubuntu "
        "22\\.04\\)",
        "ok   shape: VM\\.Standard\\.A1\\.Flex suits the image; 4 OCPUs and 24 GB are within its "
-       "bounds",
+       "bounds; every domain tried offers it",
        "ok   census: 0 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
        "OCI_MAX_INSTANCES=1; the launcher would launch",
        "ok   ntfy: https://ntfy\\.example\\.test is healthy \\(answered in [0-9]+ ms\\)",
@@ -342,14 +342,6 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
        "it can on: VM\\.Standard\\.E4\\.Flex, VM\\.Standard\\.E2\\.1\\.Micro -> choose an image "
        "built "
        "for VM\\.Standard\\.A1\\.Flex \\(Ampere A1 shapes need an aarch64 image, .*"},
-      {"more OCPUs than the shape allows", [](Settings& s, json&) { s["OCI_OCPUS"] = "8"; },
-       "FAIL shape: OCI_OCPUS=8 is outside 1 to 4 for VM\\.Standard\\.A1\\.Flex with this image "
-       "-> set OCI_OCPUS between 1 and 4 \\(OCPUs\\)"},
-      {"less memory than the shape allows",
-       [](Settings& s, json&) { s["OCI_MEMORY_IN_GBS"] = "0.5"; },
-       "FAIL shape: OCI_MEMORY_IN_GBS=0\\.5 is outside 1 to 24 GB for VM\\.Standard\\.A1\\.Flex "
-       "with "
-       "this image -> set OCI_MEMORY_IN_GBS between 1 and 24 \\(memory\\)"},
       {"a boot volume in another domain",
        [](Settings& s, json& c) {
          s["OCI_BOOT_VOLUME_ID"] = std::string(kVolume);
@@ -780,6 +772,130 @@ TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
                                         .captureStandardOutput = true});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify]\n"));
+}
+
+// The shape as ListShapes describes it, for the tenancy and for each domain the launcher tries:
+// its name exactly, a flexible shape's ranges (per OCPU too, narrowed by the image's), a fixed
+// shape's one size, and the domains that offer it.
+TEST_F(CheckEndToEnd, ShapeMistakesAreJudgedByTheShapesOwnRangesAndDomains) {
+  // VM.Standard.A1.Flex with OCI's ranges, offered in `domains` only.
+  const auto ampereOfferedIn = [](const json& domains) {
+    return json::array(
+        {{{"shape", kShape},
+          {"isFlexible", true},
+          {"ocpuOptions", {{"min", 1}, {"max", 80}}},
+          {"memoryOptions",
+           {{"minInGBs", 1}, {"maxInGBs", 512}, {"minPerOcpuInGBs", 1}, {"maxPerOcpuInGBs", 64}}},
+          {"domains", domains}}});
+  };
+  const auto microOnTheImage = [](Settings& s, json& c) {
+    s["OCI_SHAPE"] = "VM.Standard.E2.1.Micro";
+    c["image_shapes"][std::string(kImage)].push_back({{"shape", "VM.Standard.E2.1.Micro"}});
+  };
+  const std::string domain = "Fake:EU-FRANKFURT-1-AD-";
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> setup;
+    std::string line;  // a pattern one whole line matches, the run's only warn or FAIL shape line
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"one OCPU with 200 GB, on an image without bounds of its own",
+       [](Settings& s, json& c) {
+         s["OCI_OCPUS"] = "1";
+         s["OCI_MEMORY_IN_GBS"] = "200";
+         c["image_shapes"][std::string(kImage)][0] = {{"shape", kShape}};
+       },
+       "FAIL shape: OCI_MEMORY_IN_GBS=200 with OCI_OCPUS=1 is 200 GB per OCPU, outside 1 to 64 GB "
+       "per OCPU for VM\\.Standard\\.A1\\.Flex -> set OCI_MEMORY_IN_GBS=64",
+       1},
+      {"four OCPUs with 2 GB", [](Settings& s, json&) { s["OCI_MEMORY_IN_GBS"] = "2"; },
+       "FAIL shape: OCI_MEMORY_IN_GBS=2 with OCI_OCPUS=4 is 0\\.5 GB per OCPU, outside 1 to 64 GB "
+       "per OCPU for VM\\.Standard\\.A1\\.Flex -> set OCI_MEMORY_IN_GBS=4",
+       1},
+      {"more OCPUs than the shape allows with the image",
+       [](Settings& s, json&) { s["OCI_OCPUS"] = "8"; },
+       "FAIL shape: OCI_OCPUS=8 is outside 1 to 4 for VM\\.Standard\\.A1\\.Flex with this image "
+       "-> set OCI_OCPUS=4",
+       1},
+      {"less memory than the shape allows with the image",
+       [](Settings& s, json&) { s["OCI_MEMORY_IN_GBS"] = "0.5"; },
+       "FAIL shape: OCI_MEMORY_IN_GBS=0\\.5 is outside 1 to 24 GB for VM\\.Standard\\.A1\\.Flex "
+       "with this image -> set OCI_MEMORY_IN_GBS=4",
+       1},
+      {"from a boot volume, more memory than the shape has",
+       [](Settings& s, json&) {
+         s["OCI_BOOT_VOLUME_ID"] = std::string(kVolume);
+         s["OCI_MEMORY_IN_GBS"] = "600";
+       },
+       "FAIL shape: OCI_MEMORY_IN_GBS=600 is outside 1 to 512 GB for VM\\.Standard\\.A1\\.Flex -> "
+       "set OCI_MEMORY_IN_GBS=256",
+       1},
+      {"a fixed shape asked for another size", microOnTheImage,
+       "warn shape: VM\\.Standard\\.E2\\.1\\.Micro is a fixed shape of 1 OCPU and 1 GB, but the "
+       "launcher asks for OCI_OCPUS=4 and OCI_MEMORY_IN_GBS=24 with every launch -> set "
+       "OCI_OCPUS=1 and OCI_MEMORY_IN_GBS=1",
+       0},
+      {"a fixed shape at its own size",
+       [&](Settings& s, json& c) {
+         microOnTheImage(s, c);
+         s["OCI_OCPUS"] = "1";
+         s["OCI_MEMORY_IN_GBS"] = "1";
+       },
+       "ok   shape: VM\\.Standard\\.E2\\.1\\.Micro suits the image; a fixed shape of 1 OCPU and 1 "
+       "GB; every domain tried offers it",
+       0},
+      {"the shape's name in another letter case",
+       [](Settings& s, json&) { s["OCI_SHAPE"] = "VM.Standard.A1.flex"; },
+       "FAIL shape: OCI_SHAPE=VM\\.Standard\\.A1\\.flex is not one of the 3 shapes ListShapes "
+       "lists for the tenancy -> set OCI_SHAPE=VM\\.Standard\\.A1\\.Flex: did you mean "
+       "VM\\.Standard\\.A1\\.Flex\\? \\(letter case matters\\)",
+       1},
+      {"a shape the tenancy may not launch",
+       [](Settings& s, json&) { s["OCI_SHAPE"] = "VM.Standard.A2.Flex"; },
+       "FAIL shape: OCI_SHAPE=VM\\.Standard\\.A2\\.Flex is not one of the 3 shapes ListShapes "
+       "lists for the tenancy -> set OCI_SHAPE to one ListShapes lists: did you mean "
+       "VM\\.Standard\\.A1\\.Flex\\?",
+       1},
+      {"a shape one of the domains walked lacks",
+       [&](Settings& s, json& c) {
+         s.erase("OCI_AVAILABILITY_DOMAIN");
+         c["shapes"] = ampereOfferedIn(json::array({kDomain1, "Fake:EU-FRANKFURT-1-AD-3"}));
+       },
+       "warn shape: ListShapes lists VM\\.Standard\\.A1\\.Flex in " + domain + "1, " + domain +
+           "3 but not in " + domain +
+           "2: a launch there ends the attempt with an error, and no "
+           "domain after it is tried -> set OCI_AVAILABILITY_DOMAIN=" +
+           domain + "1," + domain + "3",
+       0},
+      {"a shape no tried domain offers",
+       [&](Settings&, json& c) { c["shapes"] = ampereOfferedIn(json::array({kDomain2})); },
+       "FAIL shape: ListShapes lists VM\\.Standard\\.A1\\.Flex in none of the domains the launcher "
+       "tries \\(" +
+           domain +
+           "1\\): every launch ends the attempt with an error -> set "
+           "OCI_AVAILABILITY_DOMAIN=" +
+           domain + "2",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    json scenario = healthyScenario();
+    c.setup(settings, scenario);
+    const Run run = check(settings, scenario);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
+    const std::regex wanted(c.line);
+    EXPECT_TRUE(std::ranges::any_of(
+        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+        << "no line matches " << c.line << "\n"
+        << ::testing::PrintToString(run.lines);
+    // One warn or FAIL line names the mistake, and no other shape line adds advice.
+    const auto problems = std::ranges::count_if(run.lines, [](const std::string& line) {
+      return line.starts_with("warn shape: ") || line.starts_with("FAIL shape: ");
+    });
+    EXPECT_EQ(problems, c.line.starts_with("ok") ? 0 : 1) << ::testing::PrintToString(run.lines);
+  }
 }
 
 }  // namespace

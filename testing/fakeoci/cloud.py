@@ -6,9 +6,10 @@ label), auth.* the federation endpoint, 169.254.169.254 the instance metadata se
 host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvailabilityDomains),
 GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), the reads
 GET /20160918/subnets/<id> (GetSubnet), /images/<id> (GetImage), /images/<id>/shapes
-(ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), POST /v1/x509 on an
-auth host (Federation), GET /opc/v1/... or /opc/v2/... of a known metadata path (Metadata),
-POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy host.
+(ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), GET /20160918/shapes
+(ListShapes), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a
+known metadata path (Metadata), POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy
+host.
 """
 
 import collections
@@ -32,6 +33,26 @@ AUTH_MESSAGE = ("The required information to complete authentication was not pro
 NOT_FOUND_CODE = "NotAuthorizedOrNotFound"
 NOT_FOUND_MESSAGE = "Authorization failed or requested resource not found."
 NTFY_HEALTH_PATH = "/v1/health"
+SHAPES_PATH = API + "/shapes"
+
+# What ListShapes answers when the scenario has no `shapes`: OCI's ranges for the Ampere shape, the
+# Always Free x86 shape and an x86 flexible shape, offered in every domain.
+DEFAULT_SHAPES = (
+    {"shape": "VM.Standard.A1.Flex", "isFlexible": True, "ocpus": 1, "memoryInGBs": 6,
+     "ocpuOptions": {"min": 1, "max": 80},
+     "memoryOptions": {"minInGBs": 1, "maxInGBs": 512, "defaultPerOcpuInGBs": 6,
+                       "minPerOcpuInGBs": 1, "maxPerOcpuInGBs": 64},
+     "quotaNames": ["standard-a1-core-count", "standard-a1-memory-count",
+                    "standard-a1-core-regional-count", "standard-a1-memory-regional-count"]},
+    {"shape": "VM.Standard.E2.1.Micro", "isFlexible": False, "ocpus": 1, "memoryInGBs": 1,
+     "ocpuOptions": None, "memoryOptions": None,
+     "quotaNames": ["vm-standard-e2-1-micro-count"]},
+    {"shape": "VM.Standard.E4.Flex", "isFlexible": True, "ocpus": 1, "memoryInGBs": 16,
+     "ocpuOptions": {"min": 1, "max": 64},
+     "memoryOptions": {"minInGBs": 1, "maxInGBs": 1024, "defaultPerOcpuInGBs": 16,
+                       "minPerOcpuInGBs": 1, "maxPerOcpuInGBs": 64},
+     "quotaNames": ["standard-e4-core-ad-count", "standard-e4-memory-count"]},
+)
 
 # The read-only Compute operations: (operation, path prefix, path suffix, scenario member).
 READS = (("ListImageShapeCompatibilityEntries", API + "/images/", "/shapes", "image_shapes"),
@@ -117,6 +138,8 @@ def operation_of(request):
     elif service == "Compute":
         if request.path == API + "/instances":
             return {"GET": "ListInstances", "POST": "LaunchInstance"}.get(request.method)
+        if request.path == SHAPES_PATH:
+            return "ListShapes" if request.method == "GET" else None
         read = read_of(request.path)
         if request.method == "GET" and read:
             return read[0]
@@ -174,6 +197,20 @@ class _Refusal(Exception):
     def __init__(self, status, code, message):
         super().__init__(message)
         self.status, self.code, self.message = status, code, message
+
+
+def _page(records, query):
+    """One page of a listing and its extra headers: `limit` records (all by default) from the
+    offset `page`, with `opc-next-page` when more remain."""
+    try:
+        start = int(query.get("page", [""])[0] or 0)
+        limit = int(query.get("limit", [""])[0] or len(records) or 1)
+    except ValueError:
+        raise _Refusal(400, "InvalidParameter", "limit and page must be numbers")
+    extra = []
+    if start + limit < len(records):
+        extra.append(("opc-next-page", str(start + limit)))
+    return _json(records[start:start + limit]), extra
 
 
 class Cloud:
@@ -344,6 +381,8 @@ class Cloud:
                           for n, name in enumerate(names, 1)]), []
         if operation == "ListInstances":
             return self._list_instances(scenario, query)
+        if operation == "ListShapes":
+            return self._list_shapes(scenario, query)
         if operation == "LaunchInstance":
             return self._launch(request)
         if operation == "NtfyHealth":
@@ -369,16 +408,18 @@ class Cloud:
         with self._lock:
             records = [r for r in scenario.instances + self._launched
                        if r.get("compartmentId", compartment) == compartment]
-        try:
-            start = int(query.get("page", [""])[0] or 0)
-            limit = int(query.get("limit", [""])[0] or len(records) or 1)
-        except ValueError:
-            raise _Refusal(400, "InvalidParameter", "limit and page must be numbers")
-        page = records[start:start + limit]
-        extra = []
-        if start + limit < len(records):
-            extra.append(("opc-next-page", str(start + limit)))
-        return _json(page), extra
+        return _page(records, query)
+
+    def _list_shapes(self, scenario, query):
+        """The scenario's shapes (else the default ones), those of the domain asked for when the
+        query names one; the fake-only `domains` member stays out of the answer."""
+        self._required(query, "compartmentId")
+        domain = query.get("availabilityDomain", [None])[0]
+        records = DEFAULT_SHAPES if scenario.shapes is None else scenario.shapes
+        offered = [{name: value for name, value in r.items() if name != "domains"}
+                   for r in records
+                   if domain is None or "domains" not in r or domain in r["domains"]]
+        return _page(offered, query)
 
     @staticmethod
     def _read(scenario, query, operation, object_id, member):
@@ -390,16 +431,7 @@ class Cloud:
         record = records[object_id]
         if operation != "ListImageShapeCompatibilityEntries":
             return _json(dict({"id": object_id}, **record)), []
-        entries = [dict({"imageId": object_id}, **entry) for entry in record]
-        try:
-            start = int(query.get("page", [""])[0] or 0)
-            limit = int(query.get("limit", [""])[0] or len(entries) or 1)
-        except ValueError:
-            raise _Refusal(400, "InvalidParameter", "limit and page must be numbers")
-        extra = []
-        if start + limit < len(entries):
-            extra.append(("opc-next-page", str(start + limit)))
-        return _json(entries[start:start + limit]), extra
+        return _page([dict({"imageId": object_id}, **entry) for entry in record], query)
 
     def _launch(self, request):
         try:

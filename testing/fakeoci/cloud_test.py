@@ -116,6 +116,10 @@ class ScriptTest(unittest.TestCase):
             (COMPUTE, "GET", "/20160918/images/ocid1.image.oc1..i/shapes?limit=1",
              "ListImageShapeCompatibilityEntries"),
             (COMPUTE, "GET", "/20160918/bootVolumes/ocid1.bootvolume.oc1..b", "GetBootVolume"),
+            (COMPUTE, "GET", "/20160918/shapes?compartmentId=c&availabilityDomain=AD-1",
+             "ListShapes"),
+            (COMPUTE, "POST", "/20160918/shapes", None),
+            (IDENTITY, "GET", "/20160918/shapes?compartmentId=c", None),
             (COMPUTE, "POST", "/20160918/subnets/ocid1.subnet.oc1..s", None),
             (COMPUTE, "GET", "/20160918/subnets/", None),
             (IDENTITY, "GET", "/20160918/images/ocid1.image.oc1..i", None),
@@ -169,6 +173,53 @@ class ReadTest(unittest.TestCase):
         self.assertEqual([e["shape"] for e in json.loads(reply.body)], ["VM.Standard.A2.Flex"])
         self.assertNotIn("opc-next-page", [h[0] for h in reply.headers])
 
+    def test_shapes_by_domain_a_page_at_a_time(self):
+        cloud = cloud_with({"shapes": [
+            {"shape": "VM.Standard.A1.Flex", "isFlexible": True, "domains": ["AD-1"]},
+            {"shape": "VM.Standard.E2.1.Micro", "ocpus": 1},
+            {"shape": "VM.Standard.E4.Flex", "domains": []}]})
+
+        def shapes(query):
+            reply, operation, _ = cloud.answer(request(COMPUTE, "GET",
+                                                       "/20160918/shapes?" + query))
+            self.assertEqual((reply.status, operation), (200, "ListShapes"))
+            return json.loads(reply.body), dict(reply.headers).get("opc-next-page")
+
+        # The fake-only `domains` stays out of the answer; a record without it is in every domain.
+        self.assertEqual(shapes("compartmentId=c&availabilityDomain=AD-1"), ([
+            {"shape": "VM.Standard.A1.Flex", "isFlexible": True},
+            {"shape": "VM.Standard.E2.1.Micro", "ocpus": 1}], None))
+        self.assertEqual(shapes("compartmentId=c&availabilityDomain=AD-2"),
+                         ([{"shape": "VM.Standard.E2.1.Micro", "ocpus": 1}], None))
+        self.assertEqual(shapes("compartmentId=c&limit=2"), ([
+            {"shape": "VM.Standard.A1.Flex", "isFlexible": True},
+            {"shape": "VM.Standard.E2.1.Micro", "ocpus": 1}], "2"))
+        self.assertEqual(shapes("compartmentId=c&limit=2&page=2"),
+                         ([{"shape": "VM.Standard.E4.Flex"}], None))
+        self.assertEqual(answer(cloud, request(COMPUTE, "GET", "/20160918/shapes"))[:2],
+                         (400, {"code": "InvalidParameter",
+                                "message": "compartmentId is required"}))
+
+    def test_own_shapes_carry_the_ranges_oci_lists(self):
+        cloud = cloud_with({})
+        status, shapes, _ = answer(cloud, request(
+            COMPUTE, "GET", "/20160918/shapes?compartmentId=c&availabilityDomain=AD-3"))
+        by_name = {s["shape"]: s for s in shapes}
+        a1 = by_name["VM.Standard.A1.Flex"]
+        self.assertEqual((status, a1["isFlexible"], a1["ocpuOptions"]),
+                         (200, True, {"min": 1, "max": 80}))
+        self.assertEqual([a1["memoryOptions"][k] for k in (
+            "minInGBs", "maxInGBs", "minPerOcpuInGBs", "maxPerOcpuInGBs")], [1, 512, 1, 64])
+        micro = by_name["VM.Standard.E2.1.Micro"]
+        self.assertEqual((micro["isFlexible"], micro["ocpus"], micro["memoryInGBs"]),
+                         (False, 1, 1))
+        self.assertTrue(any(s["isFlexible"] and s["shape"].startswith("VM.Standard.E")
+                            for s in shapes))
+        scripted = cloud_with({"operations": {"ListShapes": {"answers": [
+            {"status": 500, "code": "InternalError", "message": "busy"}]}}})
+        self.assertEqual(answer(scripted, request(
+            COMPUTE, "GET", "/20160918/shapes?compartmentId=c"))[0], 500)
+
     def test_ntfy_health_is_healthy_unless_scripted(self):
         self.assertEqual(answer(cloud_with({}), request("ntfy.test", "GET", "/v1/health")),
                          (200, {"healthy": True}, "NtfyHealth"))
@@ -208,6 +259,12 @@ class ScenarioTest(unittest.TestCase):
             ({"boot_volumes": {"b": None}}, "boot_volumes.b: must be an object"),
             ({"image_shapes": {"i": {}}}, "image_shapes.i: must be a list"),
             ({"image_shapes": {"i": [{"ocpus": 1}]}}, "image_shapes.i[0].shape: must be a text"),
+            ({"shapes": {}}, "shapes: must be a list"),
+            ({"shapes": ["VM.Standard.A1.Flex"]}, "shapes[0]: must be an object"),
+            ({"shapes": [{"shape": None}]}, "shapes[0].shape: must be a text"),
+            ({"shapes": [{"shape": "S", "domains": "AD-1"}]}, "shapes[0].domains: must be a list"),
+            ({"shapes": [{"shape": "S", "domains": [None]}]},
+             "shapes[0].domains[0]: must be a text"),
         ]
         for scenario, message in cases:
             with self.subTest(message):

@@ -11,7 +11,7 @@ from signature import load_public_key
 
 OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
               "Federation", "GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
-              "GetBootVolume", "NtfyHealth")
+              "GetBootVolume", "ListShapes", "NtfyHealth")
 # Operations whose scripts branch on what a request names: the launch's availability domain, the
 # metadata path below /opc/v1/ or /opc/v2/.
 BRANCHES = {"LaunchInstance": "by_domain", "Metadata": "by_path"}
@@ -171,10 +171,27 @@ class InstancePrincipal:
                                  "a text or null")
 
 
+def _shapes(records):
+    """The `shapes` member: None (the fake's own list) or shape records, each with a text `shape`
+    and, when only some domains offer it, the fake-only `domains` that do."""
+    if records is None:
+        return None
+    _expect(records, (list,), "shapes", "a list")
+    for i, record in enumerate(records):
+        where = "shapes[%d]" % i
+        _expect(record, (dict,), where, "an object")
+        _expect(record.get("shape"), (str,), where + ".shape", "a text")
+        if "domains" in record:
+            for j, name in enumerate(_expect(record["domains"], (list,), where + ".domains",
+                                             "a list")):
+                _expect(name, (str,), "%s.domains[%d]" % (where, j), "a text")
+    return records
+
+
 _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
                      "refuse_connect", "unresolvable", "untrusted_certificate",
                      "availability_domains", "instances", "operations", "instance_principal",
-                     "subnets", "images", "image_shapes", "boot_volumes")
+                     "subnets", "images", "image_shapes", "boot_volumes", "shapes")
 UNRESOLVABLE_CLOSE = "close"
 
 
@@ -234,6 +251,7 @@ class Scenario:
                 where = "image_shapes.%s[%d]" % (object_id, i)
                 _expect(entry, (dict,), where, "an object")
                 _expect(entry.get("shape"), (str,), where + ".shape", "a text")
+        self.shapes = _shapes(obj.get("shapes"))
         operations = _expect(obj.get("operations", {}), (dict,), "operations", "an object")
         for name in operations:
             if name not in OPERATIONS:
