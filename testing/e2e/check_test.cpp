@@ -549,7 +549,7 @@ TEST_F(CheckEndToEnd, EachSettingIsJudgedAsTheLauncherWillUseIt) {
 TEST_F(CheckEndToEnd, ReadsThatNeverAnswerEndTheRunWithinAMinute) {
   json scenario = healthyScenario();
   for (const char* operation : {"GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
-                                "GetBootVolume", "ListInstances"}) {
+                                "ListShapes", "GetBootVolume", "ListInstances"}) {
     scenario["operations"][operation]["default"] = {{"delay", 8}};
   }
   scenario["operations"]["NtfyHealth"]["default"] = {{"delay", 12}};
