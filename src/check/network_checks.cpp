@@ -104,10 +104,20 @@ bool checkTrustAnchors(CheckState& state) {
 
 std::string reachAdvice(TransportFailure failure) {
   if (failure == TransportFailure::kOther) {
-    return "check the proxy and the trust anchors above (a proxy that inspects TLS needs its CA "
-           "in OCI_DEFAULT_CERTS_PATH)";
+    return "the TLS connection failed: a proxy that inspects TLS needs its CA certificate in "
+           "OCI_DEFAULT_CERTS_PATH; otherwise check the proxy variables (https_proxy, NO_PROXY) "
+           "and the clock";
   }
-  return "check the network, the proxy above and the region";
+  return "check the network, the proxy variables (https_proxy, NO_PROXY) and the region's name";
+}
+
+std::string clientAdvice(const CheckState& state) {
+  if (state.source == CredentialSource::kInstancePrincipals) {
+    return "instance principals work only on an OCI instance: the message says which step "
+           "failed (its metadata service at 169.254.169.254, or the token from the auth "
+           "service)";
+  }
+  return "fill the value the message names";
 }
 
 // An unsigned GET of the host's root. The answer, when one came.
@@ -181,13 +191,13 @@ bool buildClients(CheckState& state) {
   auto compute = ServiceClient::create(Service::kCompute, *state.credentials, state.services);
   if (!compute) {
     state.report.fail("clients", format(kComputeClientFailed, {compute.error()}),
-                      "fix the credentials named above");
+                      clientAdvice(state));
     return false;
   }
   auto identity = ServiceClient::create(Service::kIdentity, *state.credentials, state.services);
   if (!identity) {
     state.report.fail("clients", format(kIdentityClientFailed, {identity.error()}),
-                      "fix the credentials named above");
+                      clientAdvice(state));
     return false;
   }
   state.compute = std::move(*compute);

@@ -298,7 +298,7 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
       {"a server certificate the trust anchors do not vouch for",
        [](Settings&, json& c) { c["untrusted_certificate"] = true; },
        "FAIL Compute: iaas\\.eu-frankfurt-1\\.oraclecloud\\.com: no answer after [0-9]+ ms: .* -> "
-       "check the proxy and the trust anchors above .*"},
+       "the TLS connection failed: a proxy that inspects TLS needs its CA certificate in .*"},
       {"a domain name typed wrong",
        [](Settings& s, json&) { s["OCI_AVAILABILITY_DOMAIN"] = "Fake:EU-FRANKFRUT-1-AD-1"; },
        "FAIL domains: \"Fake:EU-FRANKFRUT-1-AD-1\" is not one of the tenancy's domains "
