@@ -119,7 +119,7 @@ void checkSshKey(CheckState& state) {
     case SshKind::kBadBlob:
       state.report.fail(kTopic,
                         format("OCI_SSH_PUBLIC_KEY says %s, but its Base64 part is not an %s key "
-                               "(cut short, or copied wrong)",
+                               "(cut short, copied wrong, or still an example)",
                                {judged.word, judged.word}),
                         "copy the whole line of the public key file again (cat ~/.ssh/*.pub)");
       return;
