@@ -43,6 +43,7 @@ TEST(CheckReport, AServiceErrorIsShownByStatusCodeAndMessageCutBetweenCharacters
                  .opcRequestId = "ABC/DEF",
                  .message = "Too many\nrequests",
                  .operationName = "ListInstances",
+                 .timestamp = {},
                  .clientVersion = "oci-launcher/0.1.0",
                  .requestEndpoint = "GET https://iaas.x/20160918/instances",
                  .troubleshootingLink = "https://docs.oracle.com/x",

@@ -36,8 +36,8 @@ struct SshKeyJudgement {
     kNotAKey,      // anything else
   };
   Kind kind = Kind::kNotAKey;
-  std::vector<std::string> types;  // kKeys: the type of each key
-  std::string word;  // kFilePath: the path; kUnknownType, kBadBlob: the type as written
+  std::vector<std::string> types{};  // kKeys: the type of each key
+  std::string word{};  // kFilePath: the path; kUnknownType, kBadBlob: the type as written
 };
 
 SshKeyJudgement judgeSshPublicKeys(std::string_view value);

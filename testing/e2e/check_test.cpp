@@ -682,7 +682,7 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
   scenario["instance_principal"] = {{"tenancy", kTenancy}, {"region", "fra"}};
   const Run run = check(settings, scenario);
   EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
-  for (const std::string pattern :
+  for (const std::string& pattern :
        {"ok   credentials: instance principals, as the OCI configuration file " +
             escaped(dir.path()) + "/\\.oci/config asks",
         std::string("ok   region: eu-frankfurt-1, the instance's own, from its metadata service"),
