@@ -29,7 +29,7 @@ class ShippedUnits(unittest.TestCase):
 
     def test_the_view_holds_the_user_the_folder_and_the_sandbox(self):
         # Guards the comparison itself: two empty views would also be "the same".
-        for launcher, check in PAIRS:
+        for _, check in PAIRS:
             lines = unit_view.view_lines(read(check))
             for expected in ["User=oci-launcher", "UMask=0077", "ProtectSystem=strict",
                              "ProtectHome=yes", "SystemCallFilter=~@privileged @resources"]:
