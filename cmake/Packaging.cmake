@@ -8,11 +8,13 @@ install(FILES docs/oci-launcher.1 docs/oci-launcher-check.1
 # Not CMAKE_INSTALL_LIBDIR: on Debian that is lib/<multiarch triplet>, where systemd looks for
 # no units.
 # The template runs one launcher per folder below /var/lib/oci-launcher (several accounts or
-# regions).
+# regions). The check's two units run the setup check as each of them would run the launcher.
 install(FILES packaging/oci-launcher.service packaging/oci-launcher@.service
+              packaging/oci-launcher-check.service packaging/oci-launcher-check@.service
         DESTINATION lib/systemd/system)
 install(FILES .env.example DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME env.example)
-install(FILES docs/install.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Side by side, so that the guide's links to install.md work where they are installed.
+install(FILES docs/guide.md docs/install.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(OCIL_PACKAGE_MAINTAINER "oci-launcher developers <maintainers@oci-launcher.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -36,8 +38,10 @@ running, which setting, key, clock, subnet, image or shape would keep it from
 ever launching.
 
 The package includes a systemd service that runs it as its own system user,
-and a template of it that runs one launcher per folder, for several accounts
-or regions on one machine.")
+a template of it that runs one launcher per folder, for several accounts
+or regions on one machine, and a unit for each that runs the setup check
+exactly as the service would run the launcher. The user guide is in
+/usr/share/doc/oci-launcher.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -57,7 +61,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
 # The system's certificate store, which HTTPS needs unless OCI_DEFAULT_CERTS_PATH names one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
-# No conffiles: the unit is overridden with drop-ins in /etc, and the settings live in the
+# No conffiles: the units are overridden with drop-ins in /etc, and the settings live in the
 # service's own folder, which the package does not ship.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/packaging/postinst
