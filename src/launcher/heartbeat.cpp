@@ -5,6 +5,30 @@
 #include "notify/outcome.h"
 
 namespace oci {
+namespace {
+
+std::string_view callName(CloudCall call) {
+  switch (call) {
+    case CloudCall::kListAvailabilityDomains:
+      return kCallListingDomains;
+    case CloudCall::kListInstances:
+      return kCallListingInstances;
+    case CloudCall::kLaunchInstance:
+      break;
+  }
+  return kCallLaunching;
+}
+
+std::string describeFailedCall(const FailedCall& failed) {
+  const std::string_view call = callName(failed.call);
+  if (!failed.httpStatus) return format(kEndedOtherErrorNoAnswer, {call});
+  if (failed.errorCode.empty()) {
+    return format(kEndedOtherErrorWithStatusOnly, {call, *failed.httpStatus});
+  }
+  return format(kEndedOtherErrorWithStatus, {call, *failed.httpStatus, failed.errorCode});
+}
+
+}  // namespace
 
 std::string describeEnd(const AttemptEnd& end) {
   switch (end.kind) {
@@ -17,7 +41,7 @@ std::string describeEnd(const AttemptEnd& end) {
     case AttemptEnd::Kind::kOtherError:
       break;
   }
-  if (end.httpStatus) return format(kEndedOtherErrorWithStatus, {*end.httpStatus});
+  if (end.failedCall) return describeFailedCall(*end.failedCall);
   return std::string(kEndedOtherError);
 }
 

@@ -1,7 +1,8 @@
 // The sign of life of the periodic mode (NTFY_HEARTBEAT_HOURS): while no attempt creates an
 // instance, one ntfy message every that many hours, at the lowest priority, saying that the
-// program is still trying, how many attempts it made since it started, how the last one ended,
-// and what it is trying to launch.
+// program is still trying, how many attempts it made since it started, how the last one ended
+// (with the failed call's HTTP status and error code when another error ended it), and what it
+// is trying to launch.
 //
 // The state lives here, in one object that main makes when the run starts and the schedule
 // (cli/schedule.h) drives: runAttempt(services, heartbeat) counts every attempt and keeps how it
@@ -32,8 +33,8 @@ namespace oci {
 
 // The mark is U+23F3 (hourglass with flowing sand); "## " makes a Markdown heading.
 inline constexpr std::string_view kHeartbeatTitle = "## \u23F3 OCI Launcher Still Trying";
-// Title, attempts, start time (localTimestamp), the last attempt's end, region, shape, then
-// OCPUs and memory with one decimal (formatOneDecimal).
+// Title, attempts, start time (localTimestamp), the last attempt's end (describeEnd), region,
+// shape, then OCPUs and memory with one decimal (formatOneDecimal).
 inline constexpr std::string_view kHeartbeatFormat =
     "%s\n\n**Attempts**: %d since %s\n**Last attempt**: %s\n**Region**: %s\n**Shape**: %s\n\n"
     "**Specifications:**\n- OCPUs: %s\n- Memory: %s GB";
@@ -48,11 +49,25 @@ inline constexpr std::string_view kEndedAllDomainsFull =
     "out of host capacity in every availability domain";
 inline constexpr std::string_view kEndedCensusLimit =
     "instance limit reached (OCI_MAX_INSTANCES), nothing launched";
-// The status is the launch request's answer ("429 Too Many Requests").
-inline constexpr std::string_view kEndedOtherErrorWithStatus = "another error, HTTP status %s";
-inline constexpr std::string_view kEndedOtherError = "another error, no HTTP status (see the log)";
+// Another error in a call the service answered: the call (kCall…), its status line and the
+// service's error code ("another error listing instances: HTTP 429 Too Many Requests
+// (TooManyRequests)").
+inline constexpr std::string_view kEndedOtherErrorWithStatus = "another error %s: HTTP %s (%s)";
+// The same for an answer without an error code (a success status whose body did not decode).
+inline constexpr std::string_view kEndedOtherErrorWithStatusOnly =
+    "another error %s: HTTP %s (see the log)";
+// A call that got no answer (connection, TLS, time-out, the circuit breaker open).
+inline constexpr std::string_view kEndedOtherErrorNoAnswer =
+    "another error %s: no answer (see the log)";
+// An attempt that failed while it was prepared: settings, key or clients.
+inline constexpr std::string_view kEndedOtherError =
+    "another error preparing the attempt (see the log)";
+// The calls, as kEndedOtherError… name them.
+inline constexpr std::string_view kCallListingDomains = "listing availability domains";
+inline constexpr std::string_view kCallListingInstances = "listing instances";
+inline constexpr std::string_view kCallLaunching = "launching an instance";
 
-// The line for `end`: one of the kEnded… texts, with the status line filled in.
+// The line for `end`: one of the kEnded… texts, filled in.
 std::string describeEnd(const AttemptEnd& end);
 
 // The message body: kHeartbeatFormat filled.

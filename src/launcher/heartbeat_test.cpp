@@ -44,6 +44,9 @@ TEST(HeartbeatMessage, TellsAttemptsStartLastEndAndWhatIsWanted) {
 }
 
 TEST(HeartbeatMessage, SaysHowTheLastAttemptEnded) {
+  const auto failed = [](CloudCall call, std::optional<std::string> status, std::string code) {
+    return AttemptEnd{Kind::kOtherError, FailedCall{call, std::move(status), std::move(code)}};
+  };
   struct Case {
     AttemptEnd end;
     std::string_view text;
@@ -52,9 +55,20 @@ TEST(HeartbeatMessage, SaysHowTheLastAttemptEnded) {
       {kFull, "out of host capacity in every availability domain"},
       {{Kind::kCensusLimit, std::nullopt},
        "instance limit reached (OCI_MAX_INSTANCES), nothing launched"},
-      {{Kind::kOtherError, "429 Too Many Requests"},
-       "another error, HTTP status 429 Too Many Requests"},
-      {{Kind::kOtherError, std::nullopt}, "another error, no HTTP status (see the log)"},
+      {failed(CloudCall::kListAvailabilityDomains, "404 Not Found", "NotAuthorizedOrNotFound"),
+       "another error listing availability domains: HTTP 404 Not Found (NotAuthorizedOrNotFound)"},
+      {failed(CloudCall::kListInstances, "429 Too Many Requests", "TooManyRequests"),
+       "another error listing instances: HTTP 429 Too Many Requests (TooManyRequests)"},
+      {failed(CloudCall::kLaunchInstance, "404 Not Found", "NotAuthorizedOrNotFound"),
+       "another error launching an instance: HTTP 404 Not Found (NotAuthorizedOrNotFound)"},
+      // A success status whose body did not decode: no code to tell.
+      {failed(CloudCall::kListInstances, "200 OK", ""),
+       "another error listing instances: HTTP 200 OK (see the log)"},
+      {failed(CloudCall::kListAvailabilityDomains, std::nullopt, ""),
+       "another error listing availability domains: no answer (see the log)"},
+      {failed(CloudCall::kLaunchInstance, std::nullopt, ""),
+       "another error launching an instance: no answer (see the log)"},
+      {{Kind::kOtherError, std::nullopt}, "another error preparing the attempt (see the log)"},
       {{Kind::kCreated, std::nullopt}, "instance created"},
   };
   for (const auto& c : cases) EXPECT_EQ(describeEnd(c.end), c.text);

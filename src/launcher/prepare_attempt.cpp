@@ -11,6 +11,15 @@
 namespace oci {
 namespace {
 
+// The records with what the service answered the listing's last call.
+template <class Record>
+Listing<Record> listingOf(const CallOutcome& outcome, Result<std::vector<Record>> records) {
+  Listing<Record> listing{std::move(records), std::nullopt, std::nullopt};
+  if (const HttpResponse* response = outcome.response()) listing.httpStatus = response->statusText;
+  if (const ApiError* error = outcome.apiError()) listing.apiError = *error;
+  return listing;
+}
+
 class LiveCloud final : public CloudOperations {
  public:
   LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials)
@@ -27,12 +36,13 @@ class LiveCloud final : public CloudOperations {
     return {};
   }
 
-  Result<std::vector<std::string>> ListAvailabilityDomains(
-      const std::string& compartmentId) override {
-    return oci::ListAvailabilityDomains(*identity_, compartmentId);
+  Listing<std::string> ListAvailabilityDomains(const std::string& compartmentId) override {
+    DomainListing listing = listAvailabilityDomainsKeepingOutcome(*identity_, compartmentId);
+    return listingOf(listing.outcome, std::move(listing.names));
   }
-  Result<std::vector<Instance>> ListInstances(const std::string& compartmentId) override {
-    return oci::ListInstances(*compute_, compartmentId);
+  Listing<Instance> ListInstances(const std::string& compartmentId) override {
+    InstanceListing listing = listInstancesKeepingOutcome(*compute_, compartmentId);
+    return listingOf(listing.outcome, std::move(listing.instances));
   }
   LaunchOutcome createInstance(const Config& settings, const std::string& domain) override {
     return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);
