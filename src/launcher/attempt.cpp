@@ -29,8 +29,8 @@ AttemptEnd failedAt(CloudCall call, const std::optional<std::string>& httpStatus
 
 }  // namespace
 
-AttemptReport runAttempt(Services& services) {
-  auto prepared = prepareAttempt(services);
+AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript) {
+  auto prepared = prepareAttempt(services, postscript);
   if (!prepared) {
     services.logger.write(prepared.error().line);
     return {AttemptEnd{}, std::move(prepared.error().settings)};

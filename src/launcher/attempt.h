@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/logger.h"
 #include "launcher/cloud_operations.h"
+#include "launcher/prepare_attempt.h"
 #include "oci/services.h"
 #include "settings/config.h"
 
@@ -63,8 +64,9 @@ struct AttemptReport {
   std::optional<Config> settings;
 };
 
-// The whole attempt.
-AttemptReport runAttempt(Services& services);
+// The whole attempt. `postscript` is asked for the text that follows the failure notice, as
+// prepareAttempt (prepare_attempt.h) says.
+AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript = {});
 
 // The attempt once prepared: what it does with `settings` through `cloud`.
 AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
