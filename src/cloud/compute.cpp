@@ -93,22 +93,29 @@ Status launchStatus(const CallOutcome& outcome) {
 
 Result<std::vector<Instance>> ListInstances(ServiceClient& compute,
                                             const std::string& compartmentId) {
-  const auto failed = [](Error cause) {
-    return fail(Error::wrap(std::string(kListInstancesFailed), std::move(cause)));
+  return listInstancesKeepingOutcome(compute, compartmentId).instances;
+}
+
+InstanceListing listInstancesKeepingOutcome(ServiceClient& compute,
+                                            const std::string& compartmentId) {
+  const auto failed = [](CallOutcome outcome, Error cause) {
+    return InstanceListing{std::move(outcome),
+                           fail(Error::wrap(std::string(kListInstancesFailed), std::move(cause)))};
   };
   std::vector<Instance> instances;
   std::string page;
   for (int64_t n = 1;; ++n) {
-    const CallOutcome outcome =
-        compute.call(listRequest(compartmentId, page), kSingleAttemptSchedule);
-    if (auto status = outcome.status(); !status) return failed(status.error());
+    CallOutcome outcome = compute.call(listRequest(compartmentId, page), kSingleAttemptSchedule);
+    if (auto status = outcome.status(); !status) {
+      return failed(std::move(outcome), std::move(status.error()));
+    }
     if (auto decoded = decodePage(outcome.response()->body, n, instances); !decoded) {
-      return failed(decoded.error());
+      return failed(std::move(outcome), std::move(decoded.error()));
     }
     page = std::string(findHeader(outcome.response()->headers, kNextPageHeader).value_or(""));
-    if (page.empty()) return instances;
+    if (page.empty()) return {std::move(outcome), std::move(instances)};
     if (n == kMaxInstancePages) {
-      return failed(Error(format(kTooManyPages, {int64_t{kMaxInstancePages}})));
+      return failed(std::move(outcome), Error(format(kTooManyPages, {int64_t{kMaxInstancePages}})));
     }
   }
 }

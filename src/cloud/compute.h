@@ -39,6 +39,16 @@ inline constexpr size_t kRetryTokenLength = 32;
 Result<std::vector<Instance>> ListInstances(ServiceClient& compute,
                                             const std::string& compartmentId);
 
+// The same listing with the outcome of its last call kept beside the records: the page that
+// failed, or the last page. For a caller that reports what the service answered (its status and
+// error code) when the listing failed.
+struct InstanceListing {
+  CallOutcome outcome;
+  Result<std::vector<Instance>> instances;  // exactly what ListInstances returns
+};
+InstanceListing listInstancesKeepingOutcome(ServiceClient& compute,
+                                            const std::string& compartmentId);
+
 // One launch request for one instance in `domain`, built by launchDetailsJson (launch_details.h)
 // with the display name from the clock's local time. A retry token of kRetryTokenLength
 // characters, each random.below(62) in kRetryTokenAlphabet, is made once per call and sent as

@@ -20,10 +20,17 @@ bool outOfCapacity(const LaunchOutcome& outcome) {
   return outcome.apiError && outcome.apiError->message.find(kOutOfCapacity) != std::string::npos;
 }
 
+// The end of an attempt that `call` failed, with what the service answered it.
+AttemptEnd failedAt(CloudCall call, const std::optional<std::string>& httpStatus,
+                    const std::optional<ApiError>& apiError) {
+  return {AttemptEnd::Kind::kOtherError,
+          FailedCall{call, httpStatus, apiError ? apiError->code : std::string()}};
+}
+
 }  // namespace
 
-AttemptReport runAttempt(Services& services) {
-  auto prepared = prepareAttempt(services);
+AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript) {
+  auto prepared = prepareAttempt(services, postscript);
   if (!prepared) {
     services.logger.write(prepared.error().line);
     return {AttemptEnd{}, std::move(prepared.error().settings)};
@@ -39,18 +46,19 @@ AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper&
   using Kind = AttemptEnd::Kind;
   if (settings.AvailabilityDomains.empty()) {
     auto domains = cloud.ListAvailabilityDomains(settings.TenancyID);
-    if (!domains) {
-      logger.printf(kDiscoveryFailed, {domains.error()});
-      return {Kind::kOtherError, std::nullopt};
+    if (!domains.records) {
+      logger.printf(kDiscoveryFailed, {domains.records.error()});
+      return failedAt(CloudCall::kListAvailabilityDomains, domains.httpStatus, domains.apiError);
     }
-    settings.AvailabilityDomains = std::move(*domains);
+    settings.AvailabilityDomains = std::move(*domains.records);
   }
   const auto instances = cloud.ListInstances(settings.TenancyID);
-  if (!instances) {
-    logger.printf(kListingFailed, {instances.error()});
-    return {Kind::kOtherError, std::nullopt};
+  if (!instances.records) {
+    logger.printf(kListingFailed, {instances.records.error()});
+    return failedAt(CloudCall::kListInstances, instances.httpStatus, instances.apiError);
   }
-  if (const std::string census = checkExistingInstances(settings, *instances); !census.empty()) {
+  if (const std::string census = checkExistingInstances(settings, *instances.records);
+      !census.empty()) {
     logger.println({census});
     return {Kind::kCensusLimit, std::nullopt};
   }
@@ -68,7 +76,7 @@ AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper&
       } else {
         logger.printf(kNoAnswer, {domain, outcome.status.error()});
       }
-      return {Kind::kOtherError, outcome.httpStatus};
+      return failedAt(CloudCall::kLaunchInstance, outcome.httpStatus, outcome.apiError);
     }
     logger.println({kDomainExhausted, domain});
   }

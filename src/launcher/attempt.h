@@ -14,12 +14,29 @@
 #include "base/clock.h"
 #include "base/logger.h"
 #include "launcher/cloud_operations.h"
+#include "launcher/prepare_attempt.h"
 #include "oci/services.h"
 #include "settings/config.h"
 
 namespace oci {
 
 inline constexpr std::string_view kOutOfCapacity = "Out of host capacity";
+
+// The cloud calls of an attempt, as its end names the one that failed.
+enum class CloudCall { kListAvailabilityDomains, kListInstances, kLaunchInstance };
+
+// The cloud call that ended an attempt with another error, and what the service answered.
+struct FailedCall {
+  CloudCall call = CloudCall::kLaunchInstance;
+  // The status line of the service's answer ("429 Too Many Requests"); absent when no answer
+  // came (connection, TLS, time-out, the circuit breaker open, a request never sent).
+  std::optional<std::string> httpStatus;
+  // The service's error code ("TooManyRequests") when it answered with a status from 400 to
+  // 599 and sent one; "" otherwise.
+  std::string errorCode;
+
+  bool operator==(const FailedCall&) const = default;
+};
 
 // How an attempt ended, as far as anyone after it cares (the schedule, the heartbeat). The log
 // lines say the rest.
@@ -31,9 +48,10 @@ struct AttemptEnd {
     kOtherError,      // settings, key, clients, discovery, census request, another launch error
   };
   Kind kind = Kind::kOtherError;
-  // kOtherError only: the status line of the service's answer to the launch request that ended
-  // the attempt ("429 Too Many Requests"); absent when no launch request was answered.
-  std::optional<std::string> httpStatus;
+  // kOtherError only: the cloud call that failed (the listing of domains or of instances, or the
+  // launch request that was not refused for capacity); absent when the attempt failed before
+  // its first one, while it was prepared (settings, key, clients).
+  std::optional<FailedCall> failedCall;
 
   bool created() const { return kind == Kind::kCreated; }
   bool operator==(const AttemptEnd&) const = default;
@@ -46,8 +64,9 @@ struct AttemptReport {
   std::optional<Config> settings;
 };
 
-// The whole attempt.
-AttemptReport runAttempt(Services& services);
+// The whole attempt. `postscript` is asked for the text that follows the failure notice, as
+// prepareAttempt (prepare_attempt.h) says.
+AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript = {});
 
 // The attempt once prepared: what it does with `settings` through `cloud`.
 AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,

@@ -11,20 +11,29 @@ namespace {
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
+// What the service answered a listing: nothing (no answer came) unless a test says so.
+struct ListingAnswer {
+  std::optional<std::string> httpStatus;
+  std::optional<ApiError> apiError;
+};
+
 // Answers each operation from its script and records the calls in order.
 class ScriptedCloud final : public CloudOperations {
  public:
   Result<std::vector<std::string>> discovered = std::vector<std::string>{};
   Result<std::vector<Instance>> instances = std::vector<Instance>{};
+  ListingAnswer discoveryAnswer, instancesAnswer;
   std::vector<LaunchOutcome> launches;  // one per launch request, in order
 
   std::vector<std::string> calls;
 
-  Result<std::vector<std::string>> ListAvailabilityDomains(const std::string& id) override {
-    return record("listAvailabilityDomains " + id), discovered;
+  Listing<std::string> ListAvailabilityDomains(const std::string& id) override {
+    record("listAvailabilityDomains " + id);
+    return {discovered, discoveryAnswer.httpStatus, discoveryAnswer.apiError};
   }
-  Result<std::vector<Instance>> ListInstances(const std::string& id) override {
-    return record("listInstances " + id), instances;
+  Listing<Instance> ListInstances(const std::string& id) override {
+    record("listInstances " + id);
+    return {instances, instancesAnswer.httpStatus, instancesAnswer.apiError};
   }
   LaunchOutcome createInstance(const Config&, const std::string& domain) override {
     record("createInstance " + domain);
@@ -214,25 +223,52 @@ TEST_F(AttemptTest, LaunchErrorsOtherThanCapacityEndTheWalkAfterAPause) {
   }
 }
 
-// How each way out of an attempt reads to those after it (the heartbeat): the status line only
-// for a launch request that the service answered.
+// How each way out of an attempt reads to those after it (the heartbeat): for another error,
+// the call that failed, and the status line and error code when the service answered it.
 TEST_F(AttemptTest, EachEndingSaysHowItEnded) {
   using Kind = AttemptEnd::Kind;
+  const auto otherError = [](CloudCall call, std::optional<std::string> status, std::string code) {
+    return AttemptEnd{Kind::kOtherError, FailedCall{call, std::move(status), std::move(code)}};
+  };
+  const ListingAnswer notFound{"404 Not Found",
+                               apiError(404, "NotAuthorizedOrNotFound", "Authorization failed.")};
+  const ListingAnswer tooMany{"429 Too Many Requests",
+                              apiError(429, "TooManyRequests", "Too many requests for the user")};
   struct Case {
     std::string_view name;
     std::function<void(ScriptedCloud&)> script;
     AttemptEnd end;
   };
   const Case cases[] = {
-      {"discovery fails",
+      {"discovery refused",
+       [&](auto& c) {
+         c.discovered = fail("failed to list availability domains: Error returned by Identity");
+         c.discoveryAnswer = notFound;
+       },
+       otherError(CloudCall::kListAvailabilityDomains, "404 Not Found", "NotAuthorizedOrNotFound")},
+      {"discovery unanswered",
        [](auto& c) { c.discovered = fail("failed to list availability domains: boom"); },
-       {Kind::kOtherError, std::nullopt}},
-      {"census request fails",
+       otherError(CloudCall::kListAvailabilityDomains, std::nullopt, "")},
+      {"census request refused",
+       [&](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1"};
+         c.instances = fail("failed to list instances: Error returned by Compute");
+         c.instancesAnswer = tooMany;
+       },
+       otherError(CloudCall::kListInstances, "429 Too Many Requests", "TooManyRequests")},
+      {"census answer unreadable",
+       [](auto& c) {
+         c.discovered = std::vector<std::string>{"AD-1"};
+         c.instances = fail("failed to list instances: page 1 of the answer is not a JSON array");
+         c.instancesAnswer = {"200 OK", std::nullopt};
+       },
+       otherError(CloudCall::kListInstances, "200 OK", "")},
+      {"census request unanswered",
        [](auto& c) {
          c.discovered = std::vector<std::string>{"AD-1"};
          c.instances = fail("failed to list instances: boom");
        },
-       {Kind::kOtherError, std::nullopt}},
+       otherError(CloudCall::kListInstances, std::nullopt, "")},
       {"census limit",
        [](auto& c) {
          c.discovered = std::vector<std::string>{"AD-1"};
@@ -251,18 +287,18 @@ TEST_F(AttemptTest, EachEndingSaysHowItEnded) {
          c.launches = {kExhausted, kCreated};
        },
        {Kind::kCreated, std::nullopt}},
-      {"refused",
+      {"launch refused after a full domain",
        [](auto& c) {
-         c.discovered = std::vector<std::string>{"AD-1"};
-         c.launches = {kNotAuthorized};
+         c.discovered = std::vector<std::string>{"AD-1", "AD-2"};
+         c.launches = {kExhausted, kNotAuthorized};
        },
-       {Kind::kOtherError, "404 Not Found"}},
-      {"no answer",
+       otherError(CloudCall::kLaunchInstance, "404 Not Found", "NotAuthorizedOrNotFound")},
+      {"launch unanswered",
        [](auto& c) {
          c.discovered = std::vector<std::string>{"AD-1"};
          c.launches = {kNoAnswer};
        },
-       {Kind::kOtherError, std::nullopt}},
+       otherError(CloudCall::kLaunchInstance, std::nullopt, "")},
   };
   for (const auto& c : cases) {
     cloud = ScriptedCloud{};

@@ -5,16 +5,29 @@
 #include "cloud/identity.h"
 #include "cloud/service_client.h"
 #include "credentials/config_provider.h"
+#include "notify/ntfy.h"
 #include "notify/outcome.h"
 #include "settings/load_config.h"
 
 namespace oci {
 namespace {
 
+// The records with what the service answered the listing's last call.
+template <class Record>
+Listing<Record> listingOf(const CallOutcome& outcome, Result<std::vector<Record>> records) {
+  Listing<Record> listing{std::move(records), std::nullopt, std::nullopt};
+  if (const HttpResponse* response = outcome.response()) listing.httpStatus = response->statusText;
+  if (const ApiError* error = outcome.apiError()) listing.apiError = *error;
+  return listing;
+}
+
 class LiveCloud final : public CloudOperations {
  public:
-  LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials)
-      : services_(services), credentials_(std::move(credentials)) {}
+  LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials,
+            FailureNoticePostscript postscript)
+      : services_(services),
+        credentials_(std::move(credentials)),
+        postscript_(std::move(postscript)) {}
 
   // The clients sign with credentials_, which must be in place first.
   Status createClients() {
@@ -27,12 +40,13 @@ class LiveCloud final : public CloudOperations {
     return {};
   }
 
-  Result<std::vector<std::string>> ListAvailabilityDomains(
-      const std::string& compartmentId) override {
-    return oci::ListAvailabilityDomains(*identity_, compartmentId);
+  Listing<std::string> ListAvailabilityDomains(const std::string& compartmentId) override {
+    DomainListing listing = listAvailabilityDomainsKeepingOutcome(*identity_, compartmentId);
+    return listingOf(listing.outcome, std::move(listing.names));
   }
-  Result<std::vector<Instance>> ListInstances(const std::string& compartmentId) override {
-    return oci::ListInstances(*compute_, compartmentId);
+  Listing<Instance> ListInstances(const std::string& compartmentId) override {
+    InstanceListing listing = listInstancesKeepingOutcome(*compute_, compartmentId);
+    return listingOf(listing.outcome, std::move(listing.instances));
   }
   LaunchOutcome createInstance(const Config& settings, const std::string& domain) override {
     return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);
@@ -41,7 +55,10 @@ class LiveCloud final : public CloudOperations {
     if (created) {
       handleSuccess(settings, services_.transport, services_.clock, services_.logger);
     } else {
-      handleFailure(settings, services_.transport, services_.clock, services_.logger);
+      // Asked only for a notice that goes, so that what it answers reaches the user.
+      const std::string postscript =
+          postscript_ && notificationGoes(settings, false) ? postscript_(settings) : std::string();
+      handleFailure(settings, services_.transport, services_.clock, services_.logger, postscript);
     }
   }
 
@@ -50,11 +67,13 @@ class LiveCloud final : public CloudOperations {
   std::unique_ptr<CredentialsProvider> credentials_;
   std::unique_ptr<ServiceClient> compute_;
   std::unique_ptr<ServiceClient> identity_;
+  FailureNoticePostscript postscript_;
 };
 
 }  // namespace
 
-std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& services) {
+std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(
+    Services& services, FailureNoticePostscript postscript) {
   auto settings = loadConfig(services.environment);
   if (!settings) {
     return std::unexpected(
@@ -66,7 +85,8 @@ std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& serv
     return std::unexpected(
         PreparationFailure{format(kLoadCredentialsFailed, {credentials.error()}), *settings});
   }
-  auto cloud = std::make_unique<LiveCloud>(services, std::move(*credentials));
+  auto cloud =
+      std::make_unique<LiveCloud>(services, std::move(*credentials), std::move(postscript));
   if (auto created = cloud->createClients(); !created) {
     return std::unexpected(PreparationFailure{created.error().message(), *settings});
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,15 @@ struct PreparationFailure {
   std::optional<Config> settings;
 };
 
-// The prepared attempt, or why there is none.
-std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& services);
+// Asked with the attempt's settings when its failure notice is about to be posted (notify with
+// `created` false, after every domain was full, and only when notificationGoes says the notice
+// goes, notify/ntfy.h): the text to add after the notice's own message, or "" for none. The
+// heartbeat (heartbeat.h) answers with its facts when one is due.
+using FailureNoticePostscript = std::function<std::string(const Config& settings)>;
+
+// The prepared attempt, or why there is none. Its operations' notify adds `postscript`'s answer,
+// when one is given, to the failure notice (handleFailure, notify/outcome.h).
+std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(
+    Services& services, FailureNoticePostscript postscript = {});
 
 }  // namespace oci

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "notify/ntfy.h"
 #include "notify/outcome.h"
 #include "support/fake_services.h"
 #include "support/temp_dir.h"
@@ -102,10 +103,10 @@ TEST_F(PrepareAttemptTest, PreparedOperationsCallBothServices) {
 
   transport.answer(200, R"([{"name":"AD-1"}])");
   transport.answer(200, "[]");
-  const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t");
+  const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t").records;
   ASSERT_TRUE(domains.has_value()) << domains.error().message();
   EXPECT_EQ(*domains, std::vector<std::string>{"AD-1"});
-  ASSERT_TRUE(prepared->cloud->ListInstances("ocid1.tenancy.oc1..t").has_value());
+  ASSERT_TRUE(prepared->cloud->ListInstances("ocid1.tenancy.oc1..t").records.has_value());
 
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_TRUE(transport.requests[0].url.starts_with(
@@ -117,6 +118,67 @@ TEST_F(PrepareAttemptTest, PreparedOperationsCallBothServices) {
   EXPECT_TRUE(findHeader(transport.requests[1].headers, "Authorization")
                   ->find("keyId=\"ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb\"") !=
               std::string_view::npos);
+}
+
+// A listing the service refused keeps its status line and error for the attempt's end; one
+// that got no answer keeps neither.
+TEST_F(PrepareAttemptTest, AFailedListingKeepsWhatTheServiceAnswered) {
+  folder.write(".env", kSettings);
+  folder.write("key.pem", testing::rsaPkcs1Pem());
+  auto prepared = prepareAttempt(services);
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().line;
+
+  transport.answer(404, R"({"code":"NotAuthorizedOrNotFound","message":"no such tenancy"})");
+  const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t");
+  ASSERT_FALSE(domains.records.has_value());
+  EXPECT_EQ(domains.httpStatus, "404 Not Found");
+  ASSERT_TRUE(domains.apiError.has_value());
+  EXPECT_EQ(domains.apiError->code, "NotAuthorizedOrNotFound");
+
+  transport.answer(429, R"({"code":"TooManyRequests","message":"slow down"})");
+  const auto refused = prepared->cloud->ListInstances("ocid1.tenancy.oc1..t");
+  ASSERT_FALSE(refused.records.has_value());
+  EXPECT_EQ(refused.httpStatus, "429 Too Many Requests");
+  ASSERT_TRUE(refused.apiError.has_value());
+  EXPECT_EQ(refused.apiError->code, "TooManyRequests");
+
+  transport.refuse("connection refused");
+  const auto unanswered = prepared->cloud->ListInstances("ocid1.tenancy.oc1..t");
+  ASSERT_FALSE(unanswered.records.has_value());
+  EXPECT_EQ(unanswered.httpStatus, std::nullopt);
+  EXPECT_FALSE(unanswered.apiError.has_value());
+}
+
+// The failure notice carries the postscript's text, which is asked for only when that notice
+// goes: not for the success notice, not with failure notices off.
+TEST_F(PrepareAttemptTest, TheFailureNoticeCarriesThePostscriptWhenItGoes) {
+  folder.write(".env", std::string(kSettings) +
+                           "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example\nNTFY_TOPIC=t\n");
+  folder.write("key.pem", testing::rsaPkcs1Pem());
+  int asked = 0;
+  auto prepared = prepareAttempt(services, [&asked](const Config&) {
+    ++asked;
+    return std::string("**Attempts**: 3");
+  });
+  ASSERT_TRUE(prepared.has_value()) << prepared.error().line;
+  Config& cfg = prepared->settings;
+  transport.answer(200);
+  transport.answer(200);
+
+  prepared->cloud->notify(cfg, false);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(transport.requests[0].body, ntfyMessage(cfg, false) + "\n\n**Attempts**: 3");
+
+  prepared->cloud->notify(cfg, true);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(transport.requests.size(), 2u);
+  EXPECT_EQ(transport.requests[1].body, ntfyMessage(cfg, true));
+
+  cfg.NTFYNotifyFailures = false;
+  prepared->cloud->notify(cfg, false);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(transport.requests.size(), 2u);
 }
 
 TEST_F(PrepareAttemptTest, NotifyWritesTheOutcomeLine) {

@@ -71,12 +71,20 @@ std::string ntfyMessage(const Config& cfg, bool success) {
                                      cfg.Region, cfg.Shape, ocpus, memory});
 }
 
+bool notificationGoes(const Config& cfg, bool success) {
+  return cfg.NTFYEnabled && !cfg.NTFYTopic.empty() && (success || cfg.NTFYNotifyFailures);
+}
+
 Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
-                            const Clock& clock, Logger& logger) {
-  if (!success && !cfg.NTFYNotifyFailures) return {};
+                            const Clock& clock, Logger& logger, std::string_view postscript) {
+  if (!notificationGoes(cfg, success)) return {};
+  std::string body = ntfyMessage(cfg, success);
+  if (!postscript.empty()) {
+    body += kNtfyPostscriptSeparator;
+    body += postscript;
+  }
   return postNtfyMessage(
-      cfg,
-      {ntfyMessage(cfg, success), success ? kNtfySuccessTags : kNtfyFailureTags, cfg.NTFYPriority},
+      cfg, {std::move(body), success ? kNtfySuccessTags : kNtfyFailureTags, cfg.NTFYPriority},
       transport, clock, logger);
 }
 

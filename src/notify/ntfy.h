@@ -88,11 +88,20 @@ std::string ntfyTopicUrl(const Config& cfg);
 Result<HttpResponse> exchangeWithNtfy(HttpRequest request, HttpTransport& transport,
                                       const Clock& clock);
 
+// Whether sendNTFYNotification posts anything for this outcome: notifications on (NTFYEnabled
+// and a topic) and, for a failure, NTFYNotifyFailures.
+bool notificationGoes(const Config& cfg, bool success);
+
+// Between an outcome's message and a postscript: a blank line.
+inline constexpr std::string_view kNtfyPostscriptSeparator = "\n\n";
+
 // Posts the notification of an outcome: postNtfyMessage with ntfyMessage(cfg, success), the
 // tags of that outcome and NTFYPriority. The failure notification is not sent at all, and no
-// error returned, when NTFYNotifyFailures is false.
+// error returned, when NTFYNotifyFailures is false. A `postscript` that is not empty follows the
+// message after kNtfyPostscriptSeparator (the heartbeat's facts, launcher/heartbeat.h); without
+// one the body is ntfyMessage's exactly.
 Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
-                            const Clock& clock, Logger& logger);
+                            const Clock& clock, Logger& logger, std::string_view postscript = {});
 
 // Posts `message` to the topic of `cfg` and returns:
 //   - no error, doing nothing at all, when NTFYEnabled is false or NTFYTopic is empty;

@@ -220,6 +220,50 @@ TEST(SendNtfyNotification, FailureNoticeCanBeTurnedOffAndTheSuccessNoticeStays) 
   EXPECT_EQ(h.transport.requests[0].body, ntfyMessage(cfg, true));
 }
 
+// A postscript (the heartbeat's facts) rides on the notice after a blank line, under the
+// notice's own tags and priority.
+TEST(SendNtfyNotification, APostscriptFollowsTheMessageAfterABlankLine) {
+  const Config cfg = enabledConfig();
+  Harness h;
+  h.transport.answer(200);
+  ASSERT_TRUE(sendNTFYNotification(cfg, false, h.transport, h.clock, h.logger, "**Attempts**: 3")
+                  .has_value());
+  ASSERT_EQ(h.transport.requests.size(), 1u);
+  const HttpRequest& sent = h.transport.requests[0];
+  EXPECT_EQ(sent.body, ntfyMessage(cfg, false) + "\n\n**Attempts**: 3");
+  EXPECT_EQ(findHeader(sent.headers, "Tags"), "cloud,oci");
+  EXPECT_EQ(findHeader(sent.headers, "Priority"), "3");
+}
+
+// notificationGoes says exactly when sendNTFYNotification posts: the heartbeat relies on it to
+// know whether a failure notice will carry its facts.
+TEST(NotificationGoes, AgreesWithWhatIsPosted) {
+  struct Case {
+    bool enabled;
+    std::string_view topic;
+    bool notifyFailures;
+    bool success;
+    bool goes;
+  };
+  const Case cases[] = {
+      {true, "alerts", true, false, true}, {true, "alerts", false, false, false},
+      {true, "alerts", false, true, true}, {false, "alerts", true, false, false},
+      {true, "", true, false, false},      {false, "alerts", true, true, false},
+  };
+  for (const auto& c : cases) {
+    Config cfg = enabledConfig();
+    cfg.NTFYEnabled = c.enabled;
+    cfg.NTFYTopic = c.topic;
+    cfg.NTFYNotifyFailures = c.notifyFailures;
+    Harness h;
+    h.transport.answer(200);
+    EXPECT_EQ(notificationGoes(cfg, c.success), c.goes);
+    EXPECT_TRUE(h.send(cfg, c.success).has_value());
+    EXPECT_EQ(h.transport.requests.size(), c.goes ? 1u : 0u)
+        << c.enabled << " " << c.topic << " " << c.notifyFailures << " " << c.success;
+  }
+}
+
 // Another message travels like a notification, with its own body, tags and priority; the
 // settings' priority plays no part in it.
 TEST(PostNtfyMessage, SendsTheGivenBodyTagsAndPriority) {

@@ -6,9 +6,9 @@ namespace oci {
 namespace {
 
 void report(std::string_view line, const Config& cfg, bool success, HttpTransport& transport,
-            const Clock& clock, Logger& logger) {
+            const Clock& clock, Logger& logger, std::string_view postscript) {
   logger.println({line});
-  const Status sent = sendNTFYNotification(cfg, success, transport, clock, logger);
+  const Status sent = sendNTFYNotification(cfg, success, transport, clock, logger, postscript);
   if (!sent) logger.printf(kNotificationFailedFormat, {sent.error()});
 }
 
@@ -16,12 +16,12 @@ void report(std::string_view line, const Config& cfg, bool success, HttpTranspor
 
 void handleSuccess(const Config& cfg, HttpTransport& transport, const Clock& clock,
                    Logger& logger) {
-  report(kInstanceCreatedText, cfg, true, transport, clock, logger);
+  report(kInstanceCreatedText, cfg, true, transport, clock, logger, {});
 }
 
-void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock,
-                   Logger& logger) {
-  report(kInstanceNotCreatedText, cfg, false, transport, clock, logger);
+void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger,
+                   std::string_view postscript) {
+  report(kInstanceNotCreatedText, cfg, false, transport, clock, logger, postscript);
 }
 
 }  // namespace oci

@@ -22,7 +22,9 @@ inline constexpr std::string_view kNotificationFailedFormat =
 // printf-style line kNotificationFailedFormat.
 void handleSuccess(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger);
 
-// The same with "Failed to create instance" and the failure notification.
-void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger);
+// The same with "Failed to create instance" and the failure notification, `postscript` after
+// its message (sendNTFYNotification).
+void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger,
+                   std::string_view postscript = {});
 
 }  // namespace oci

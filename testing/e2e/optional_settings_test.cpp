@@ -1,7 +1,8 @@
 // The real binary against the fake cloud with the settings that change what goes out: a public
 // IP address at launch (the body the fake receives, byte for byte), no failure notices, and the
 // heartbeat of the periodic mode (the messages the fake ntfy server receives, their text and
-// when they come, over hours of the program's time under libfaketime).
+// when they come, a failure notice carrying a heartbeat due with it, over hours of the program's
+// time under libfaketime).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,15 +201,18 @@ TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
   EXPECT_EQ(notifications()[0]["body"], kSuccessBody);
 }
 
-// -t 20 with a heartbeat every hour, at 100 times speed (2 h 20 min of the program's time in
-// about 85 s; the 30 s connection limit is then 0.3 s, ample on loopback). Attempts at 0:20 … 1:40
-// find the domain full, the one at 2:00 meets the census limit, the one at 2:20 creates the
-// instance. Heartbeats follow the attempts at 1:00 and 2:00, none comes at the start or after the
-// success, and each says what it should.
+// -t 20 with a heartbeat every hour, at 100 times speed (3 h 20 min of the program's time in
+// about two minutes; the 30 s connection limit is then 0.3 s, ample on loopback). Attempts at
+// 0:20 … 1:40 find the domain full; the one at 1:00 finds a heartbeat due as well, and its
+// failure notice carries the heartbeat's facts instead of a second message. The attempt at 2:00
+// meets the census limit, those at 2:20 and 2:40 find the domain full, the census request at
+// 3:00 is refused with 429, and the attempt at 3:20 creates the instance. Heartbeats of their
+// own follow the attempts at 2:00 and 3:00, none comes at the start or after the success, and
+// each says what it should, the 429 with its status and code.
 TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
-  json fullFive = json::array();
-  for (int i = 0; i < 5; ++i) fullFive.push_back("out_of_capacity");
-  scenario["operations"]["LaunchInstance"]["answers"] = fullFive;
+  json full = json::array();
+  for (int i = 0; i < 7; ++i) full.push_back("out_of_capacity");
+  scenario["operations"]["LaunchInstance"]["answers"] = full;
   json census = json::array();
   for (int i = 0; i < 5; ++i) census.push_back(json::object());  // the fake's own: none yet
   const json running = {{"id", "ocid1.instance.oc1..w"},
@@ -216,10 +220,15 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
                         {"shape", "VM.Standard.A1.Flex"},
                         {"lifecycleState", "RUNNING"}};
   census.push_back({{"body", json::array({running})}});
+  census.push_back(json::object());
+  census.push_back(json::object());
+  census.push_back({{"status", 429},
+                    {"code", "TooManyRequests"},
+                    {"message", "Too many requests for the user"}});
   scenario["operations"]["ListInstances"]["answers"] = census;
 
   const auto result = run(std::string(kNtfy) + "NTFY_HEARTBEAT_HOURS=1\n", {"-t", "20"}, 100,
-                          std::chrono::seconds(300));
+                          std::chrono::seconds(420));
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
 
   const std::vector<Record> records = recordsOf(result.standardError);
@@ -232,25 +241,30 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
   for (const Record& r : records) {
     if (r.text.starts_with("Still trying after ")) beats.push_back(r);
   }
-  ASSERT_EQ(beats.size(), 2u) << result.standardError;
+  ASSERT_EQ(beats.size(), 3u) << result.standardError;
   // The heartbeat takes its start a moment before the start line is written, so it may show
   // the second before.
-  const std::string since = beats[0].text.substr(beats[0].text.find(" since ") + 7);
+  const std::string since = beats[1].text.substr(beats[1].text.find(" since ") + 7);
   EXPECT_TRUE(since == logTime(start) || since == logTime(start - 1)) << since;
-  EXPECT_EQ(beats[0].text, "Still trying after 3 attempts since " + since);
+  EXPECT_EQ(beats[0].text, "Still trying after 3 attempts since " + since +
+                               " (added to the failure notification)");
   EXPECT_EQ(beats[1].text, "Still trying after 6 attempts since " + since);
-  // After the attempt at 1:00 (it and its pauses last well under 20 minutes), before 1:20.
-  EXPECT_GE(beats[0].time, start + 3600);
-  EXPECT_LT(beats[0].time, start + 4800);
-  EXPECT_GE(beats[1].time, start + 7200);
-  EXPECT_LT(beats[1].time, start + 8400);
+  EXPECT_EQ(beats[2].text, "Still trying after 9 attempts since " + since);
+  // Each after the attempt on its hour (it and its pauses last well under 20 minutes), before
+  // the next attempt.
+  for (size_t k = 0; k < beats.size(); ++k) {
+    const int64_t hour = start + 3600 * static_cast<int64_t>(k + 1);
+    EXPECT_GE(beats[k].time, hour) << k;
+    EXPECT_LT(beats[k].time, hour + 1200) << k;
+  }
 
-  // What the ntfy server got, in order: three failure notices, a heartbeat, two failure
-  // notices, a heartbeat (the census attempt notifies nothing), the success notice.
+  // What the ntfy server got, in order: three failure notices (the third with the heartbeat's
+  // facts), two more, a heartbeat (the census attempt notifies nothing), two failure notices, a
+  // heartbeat (nor does the refused census request), the success notice.
   const json notes = notifications();
-  ASSERT_EQ(notes.size(), 8u) << notes.dump(1);
-  const std::string kinds[] = {"failure", "failure", "failure",   "heartbeat",
-                               "failure", "failure", "heartbeat", "success"};
+  ASSERT_EQ(notes.size(), 10u) << notes.dump(1);
+  const std::string kinds[] = {"failure",   "failure", "failure", "failure",   "failure",
+                               "heartbeat", "failure", "failure", "heartbeat", "success"};
   for (size_t i = 0; i < notes.size(); ++i) {
     const std::string body = notes[i]["body"];
     const std::string& kind = kinds[i];
@@ -258,6 +272,7 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
     if (kind == "failure") {
       EXPECT_TRUE(body.starts_with(kFailureTitle)) << body;
       EXPECT_EQ(header(notes[i], "Priority"), "3");
+      EXPECT_EQ(header(notes[i], "Tags"), "cloud,oci");
     } else if (kind == "heartbeat") {
       EXPECT_TRUE(body.starts_with(kHeartbeatTitle)) << body;
       EXPECT_EQ(header(notes[i], "Priority"), "1");
@@ -269,15 +284,22 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
   const std::string tail =
       "**Region**: eu-frankfurt-1\n**Shape**: VM.Standard.A1.Flex\n\n**Specifications:**\n"
       "- OCPUs: 4.0\n- Memory: 24.0 GB";
-  EXPECT_EQ(notes[3]["body"],
-            std::string(kHeartbeatTitle) + "\n**Attempts**: 3 since " + since +
-                "\n**Last attempt**: out of host capacity in every availability domain\n" + tail);
-  EXPECT_EQ(notes[6]["body"],
+  const std::string failure = std::string(kFailureTitle) + "\n**Status**: Running\n" + tail;
+  EXPECT_EQ(notes[1]["body"], failure);
+  EXPECT_EQ(notes[2]["body"],
+            failure + "\n\n**Attempts**: 3 since " + since +
+                "\n**Last attempt**: out of host capacity in every availability domain");
+  EXPECT_EQ(notes[5]["body"],
             std::string(kHeartbeatTitle) + "\n**Attempts**: 6 since " + since +
                 "\n**Last attempt**: instance limit reached (OCI_MAX_INSTANCES), nothing "
                 "launched\n" +
                 tail);
-  EXPECT_EQ(launches().size(), 6u);
+  EXPECT_EQ(notes[8]["body"],
+            std::string(kHeartbeatTitle) + "\n**Attempts**: 9 since " + since +
+                "\n**Last attempt**: another error listing instances: HTTP 429 Too Many Requests "
+                "(TooManyRequests)\n" +
+                tail);
+  EXPECT_EQ(launches().size(), 8u);
 }
 
 }  // namespace
