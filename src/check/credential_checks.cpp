@@ -18,9 +18,6 @@
 namespace oci {
 namespace {
 
-constexpr std::string_view kPassphraseRequired =
-    "private key password is required for encrypted private keys";
-
 // Collects what buildConfigProvider logs, which the check reports in its own words.
 class CollectingSink final : public LogSink {
  public:
@@ -103,7 +100,7 @@ std::string_view setting(const CheckState& state, std::string_view variable,
 }
 
 std::string keyAdvice(bool fromSettings, const std::string& reason) {
-  if (reason == kPassphraseRequired) {
+  if (reason == kPassphraseRequiredText) {
     return fromSettings
                ? "the key is encrypted and .env has no pass phrase: decrypt it (openssl rsa -in "
                  "KEY -out KEY.plain) or use ~/.oci/config with pass_phrase"
@@ -267,7 +264,7 @@ bool checkKeyAndCredentials(CheckState& state) {
         format("the settings' credentials are not usable (%s); the launcher falls back to the OCI "
                "configuration file (~/.oci/config, OCI_CONFIG_FILE, TF_VAR_ variables)",
                {settingsReason}),
-        settingsReason == kPassphraseRequired
+        settingsReason == kPassphraseRequiredText
             ? keyAdvice(true, settingsReason)
             : "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION and give an "
               "unencrypted RSA key, or leave OCI_USER_ID and OCI_KEY_FINGERPRINT empty to use "

@@ -1,14 +1,12 @@
 #include "check/key_mistakes.h"
 
 #include "base/format.h"
+#include "keys/legacy_pem_encryption.h"
+#include "keys/private_key.h"
 
 namespace oci {
 namespace {
 
-constexpr std::string_view kPassphraseRequired =
-    "private key password is required for encrypted private keys";
-constexpr std::string_view kNotRsaInPkcs8 = "unsupportesd private key type in PKCS8 wrapping";
-constexpr std::string_view kDecryptionFailedStart = "private key decryption failed";
 
 constexpr std::string_view kNewRsaKey =
     "make an RSA API key: Profile > API keys > Add API key > Generate API key pair, download "
@@ -53,7 +51,7 @@ KeyMistake describeKeyMistake(std::string_view path, std::string_view pem,
     return {p + " is an SSH key; OCI API keys are RSA keys in PEM form, made for the API",
             std::string(kNewRsaKey)};
   }
-  if (label == "EC PRIVATE KEY" || reason == kNotRsaInPkcs8) {
+  if (label == "EC PRIVATE KEY" || reason == kNotRsaInPkcs8Text) {
     return {p + " is not an RSA key (EC, Ed25519 or DSA); OCI signs requests with RSA keys only",
             std::string(kNewRsaKey)};
   }
@@ -65,11 +63,11 @@ KeyMistake describeKeyMistake(std::string_view path, std::string_view pem,
                    "OCI_PRIVATE_KEY_FILENAME=%s.plain.pem",
                    {p, p, p})};
   }
-  if (reason == kPassphraseRequired) {
+  if (reason == kPassphraseRequiredText) {
     return {p + " is encrypted, and .env has no pass phrase for it",
             format(kDecryptRsa, {p, p, p})};
   }
-  if (reason.starts_with(kDecryptionFailedStart)) {
+  if (reason == kDecryptionFailedText) {
     return {p + ": the pass phrase does not decrypt it", format(kDecryptRsa, {p, p, p})};
   }
   if (blank(pem)) {

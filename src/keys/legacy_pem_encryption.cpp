@@ -22,8 +22,6 @@ constexpr std::string_view kMalformedDekInfo =
 constexpr std::string_view kUnsupportedCipher = "encrypted private key uses unsupported cipher %q";
 constexpr std::string_view kCipherUnavailable =
     "encrypted private key uses cipher %q, which this system's OpenSSL does not provide";
-constexpr std::string_view kDecryptionFailed =
-    "private key decryption failed: incorrect pass phrase or corrupt key";
 
 using LibraryContext = std::unique_ptr<OSSL_LIB_CTX, OpenSslFree<OSSL_LIB_CTX_free>>;
 using Provider = std::unique_ptr<OSSL_PROVIDER, OpenSslFree<OSSL_PROVIDER_unload>>;
@@ -148,7 +146,7 @@ Result<std::string> decryptLegacyPem(std::string_view dekInfo, std::string_view 
   auto plaintext = decryptCbc(fetched->cipher.get(), *iv, ciphertext, passphrase);
   if (!plaintext || !isOneDerSequence(*plaintext)) {
     if (plaintext) OPENSSL_cleanse(plaintext->data(), plaintext->size());
-    return fail(std::string(kDecryptionFailed));
+    return fail(std::string(kDecryptionFailedText));
   }
   return std::move(*plaintext);
 }

@@ -17,6 +17,10 @@
 
 namespace oci {
 
+// A pass phrase that does not decrypt the key (the setup check tells it from other errors).
+inline constexpr std::string_view kDecryptionFailedText =
+    "private key decryption failed: incorrect pass phrase or corrupt key";
+
 // The plaintext of `ciphertext`, given the value of the block's DEK-Info header.
 //
 // Errors; none of them shows the pass phrase, the IV or any byte of the key:

@@ -12,8 +12,6 @@ namespace oci {
 namespace {
 
 constexpr std::string_view kNoPemBlock = "PEM data was not found in buffer";
-constexpr std::string_view kPassphraseRequired =
-    "private key password is required for encrypted private keys";
 
 constexpr std::string_view kDekInfoHeader = "DEK-Info";
 
@@ -31,7 +29,7 @@ Result<PrivateKey> parsePrivateKey(std::string_view pem,
 
   std::string der = std::move(block->bytes);
   if (const std::string* dekInfo = block->header(kDekInfoHeader)) {
-    if (!passphrase) return fail(std::string(kPassphraseRequired));
+    if (!passphrase) return fail(std::string(kPassphraseRequiredText));
     auto plaintext = decryptLegacyPem(*dekInfo, der, *passphrase);
     if (!plaintext) return fail(plaintext.error());
     der = std::move(*plaintext);

@@ -34,6 +34,12 @@
 
 namespace oci {
 
+// The key rules' errors that callers tell apart (the setup check names what a key file holds).
+inline constexpr std::string_view kPassphraseRequiredText =
+    "private key password is required for encrypted private keys";
+inline constexpr std::string_view kNotRsaInPkcs8Text =
+    "unsupportesd private key type in PKCS8 wrapping";
+
 // Sole owner of one RSA key. Signing with it (EVP_DigestSignInit and friends) takes the raw
 // pointer from get(); a caller that wants shared ownership converts it to a std::shared_ptr.
 using PrivateKey = std::unique_ptr<EVP_PKEY, OpenSslFree<EVP_PKEY_free>>;

@@ -13,7 +13,6 @@
 namespace oci {
 namespace {
 
-constexpr std::string_view kNotRsaInPkcs8 = "unsupportesd private key type in PKCS8 wrapping";
 constexpr std::string_view kUnparseable = "failed to parse private key";
 
 using DecoderContext = std::unique_ptr<OSSL_DECODER_CTX, OpenSslFree<OSSL_DECODER_CTX_free>>;
@@ -63,7 +62,7 @@ Result<PrivateKey> parsePkcs8RsaKey(std::string_view der) {
   if (PKCS8_pkey_get0(&algorithm, nullptr, nullptr, nullptr, info.get()) != 1) {
     return fail(std::string(kUnparseable));
   }
-  if (OBJ_obj2nid(algorithm) != NID_rsaEncryption) return fail(std::string(kNotRsaInPkcs8));
+  if (OBJ_obj2nid(algorithm) != NID_rsaEncryption) return fail(std::string(kNotRsaInPkcs8Text));
   PrivateKey key(EVP_PKCS82PKEY(info.get()));
   if (!key) return fail(std::string(kUnparseable));
   return key;

@@ -161,6 +161,15 @@ void expectLines(const Lines& lines, const std::vector<std::string>& patterns) {
   }
 }
 
+// Some line matches `pattern`, whole.
+void expectSomeLine(const Lines& lines, const std::string& pattern) {
+  const std::regex wanted(pattern);
+  EXPECT_TRUE(std::ranges::any_of(
+      lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
+      << "no line matches " << pattern << "\n"
+      << ::testing::PrintToString(lines);
+}
+
 std::string escaped(std::string_view text) {
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
   return std::regex_replace(std::string(text), special, R"(\$&)");
@@ -395,11 +404,7 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
     c.mistake(settings, scenario);
     const Run run = check(settings, scenario, c.arguments, c.clockOffset);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
-    const std::regex wanted(c.line);
-    EXPECT_TRUE(std::ranges::any_of(
-        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
-        << "no line matches " << c.line << "\n"
-        << ::testing::PrintToString(run.lines);
+    expectSomeLine(run.lines, c.line);
     // Warnings and failures are told on one screen.
     EXPECT_LE(run.lines.size(), 24u);
   }
@@ -529,11 +534,7 @@ TEST_F(CheckEndToEnd, EachSettingIsJudgedAsTheLauncherWillUseIt) {
     const Run run = check(settings, scenario, c.arguments);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
     for (const std::string& pattern : c.lines) {
-      const std::regex wanted(pattern);
-      EXPECT_TRUE(std::ranges::any_of(
-          run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
-          << "no line matches " << pattern << "\n"
-          << ::testing::PrintToString(run.lines);
+      expectSomeLine(run.lines, pattern);
     }
     const json requests = fake.requests();
     for (size_t i = earlier; i < requests.size(); ++i) {
@@ -561,11 +562,7 @@ TEST_F(CheckEndToEnd, ReadsThatNeverAnswerEndTheRunWithinAMinute) {
         "FAIL census: failed to list instances: .* -> run the check again in a few minutes; .*",
         "FAIL ntfy: https://ntfy\\.example\\.test: no answer: .* -> check NTFY_SERVER and the "
         "proxy"}) {
-    const std::regex wanted(pattern);
-    EXPECT_TRUE(std::ranges::any_of(
-        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
-        << "no line matches " << pattern << "\n"
-        << ::testing::PrintToString(run.lines);
+    expectSomeLine(run.lines, pattern);
   }
 }
 
@@ -661,11 +658,7 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
     const Run run = check(healthySettings(), healthyScenario());
     EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
     for (const std::string& pattern : c.lines) {
-      const std::regex wanted(pattern);
-      EXPECT_TRUE(std::ranges::any_of(
-          run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
-          << "no line matches " << pattern << "\n"
-          << ::testing::PrintToString(run.lines);
+      expectSomeLine(run.lines, pattern);
     }
   }
 }
@@ -691,11 +684,7 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
         std::string(
             "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)"),
         std::string("ok   subnet: .* is regional, allows public IPs")}) {
-    const std::regex wanted(pattern);
-    EXPECT_TRUE(std::ranges::any_of(
-        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
-        << "no line matches " << pattern << "\n"
-        << ::testing::PrintToString(run.lines);
+    expectSomeLine(run.lines, pattern);
   }
   // /dev/null only selects another source: nothing about its mode, and no chmod to follow.
   for (const std::string& line : run.lines) {
@@ -885,11 +874,7 @@ TEST_F(CheckEndToEnd, ShapeMistakesAreJudgedByTheShapesOwnRangesAndDomains) {
     c.setup(settings, scenario);
     const Run run = check(settings, scenario);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
-    const std::regex wanted(c.line);
-    EXPECT_TRUE(std::ranges::any_of(
-        run.lines, [&](const std::string& line) { return std::regex_match(line, wanted); }))
-        << "no line matches " << c.line << "\n"
-        << ::testing::PrintToString(run.lines);
+    expectSomeLine(run.lines, c.line);
     // One warn or FAIL line names the mistake, and no other shape line adds advice.
     const auto problems = std::ranges::count_if(run.lines, [](const std::string& line) {
       return line.starts_with("warn shape: ") || line.starts_with("FAIL shape: ");
