@@ -184,7 +184,8 @@ std::string chainSource(CheckState& state) {
 
 // The settings meant an API key that cannot be used, and the OCI configuration file the
 // launcher falls back to gives none either: the key file itself is the mistake to name.
-void reportUnusableSettingsKey(CheckState& state, const KeyFile& file, const Error& chainError) {
+void reportUnusableSettingsKey(CheckState& state, const KeyFile& file, const Error& chainError,
+                               const std::string& settingsReason) {
   const std::string shown = state.settings.PrivateKeyFilename;
   const auto parsed = parsePrivateKey(file.pem, std::nullopt);
   const std::string path = configFileNamed(state);
@@ -193,8 +194,10 @@ void reportUnusableSettingsKey(CheckState& state, const KeyFile& file, const Err
                                                       chainError.message())
                    : "and there is no OCI configuration file (" + path + ") to fall back on";
   if (parsed) {
-    state.report.fail("key", "the settings' credentials are not usable; " + fallback,
-                      "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION");
+    state.report.fail(
+        "key",
+        format("the settings' credentials are not usable (%s); %s", {settingsReason, fallback}),
+        "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION");
     return;
   }
   const KeyMistake mistake = describeKeyMistake(shown, file.pem, parsed.error().message());
@@ -226,8 +229,7 @@ bool checkKeyAndCredentials(CheckState& state) {
                                            file.pem);
     const Status refused = oci::checkCredentials(fromSettings);
     settingsReason = refused ? std::string() : refused.error().message();
-  }
-  if (fellBack) {
+    // An OCI configuration file that asks for instance principals is a choice, not a fallback.
     if (const auto type = state.credentials->authType();
         type && type->fromConfigFile &&
         (type->kind == kInstancePrincipal || type->kind == kInstancePrincipalDelegation)) {
@@ -241,7 +243,7 @@ bool checkKeyAndCredentials(CheckState& state) {
   reportKeyFile(state, file);
   if (auto key = state.credentials->privateKey(); !key) {
     if (fellBack && !deliberate) {
-      reportUnusableSettingsKey(state, file, key.error());
+      reportUnusableSettingsKey(state, file, key.error(), settingsReason);
     } else {
       state.report.fail(
           "key", withPrimaryFileReason(state, key.error().message()),
