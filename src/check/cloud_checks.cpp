@@ -224,10 +224,10 @@ void checkCensus(CheckState& state) {
 
 }  // namespace
 
-std::string joined(const std::vector<std::string>& items) {
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
   std::string text;
   for (const std::string& item : items) {
-    if (!text.empty()) text += ", ";
+    if (!text.empty()) text += separator;
     text += item;
   }
   return text.empty() ? "none" : text;

@@ -18,8 +18,8 @@ namespace oci {
 // no OCID.
 std::optional<std::string> regionOfOcid(std::string_view ocid);
 
-// "a, b, c", or "none" for no items.
-std::string joined(const std::vector<std::string>& items);
+// "a, b, c" (or joined by `separator`), or "none" for no items.
+std::string joined(const std::vector<std::string>& items, std::string_view separator = ", ");
 
 // A bound or a setting as the service and the settings write it: whole, or with one decimal.
 std::string number(double value);

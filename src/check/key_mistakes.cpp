@@ -7,7 +7,6 @@
 namespace oci {
 namespace {
 
-
 constexpr std::string_view kNewRsaKey =
     "make an RSA API key: Profile > API keys > Add API key > Generate API key pair, download "
     "the private key beside .env, chmod 600 it and set OCI_PRIVATE_KEY_FILENAME to it";

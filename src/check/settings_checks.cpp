@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "check/cloud_checks.h"
 #include "keys/ssh_public_key.h"
 #include "launcher/prepare_attempt.h"
 #include "settings/load_config.h"
@@ -43,9 +44,7 @@ std::string settingsAdvice(std::string_view message) {
   }
   const std::string where = format("every setting is described in %s", {kInstalledEnvExample});
   if (fixes.empty()) return "fix .env in this folder as the message says; " + where;
-  std::string list;
-  for (const std::string& fix : fixes) list += (list.empty() ? "" : ", ") + fix;
-  return format("fix %s in .env in this folder; %s", {list, where});
+  return format("fix %s in .env in this folder; %s", {joined(fixes), where});
 }
 
 std::string sshFileAdvice(const std::string& path) {
@@ -72,8 +71,7 @@ void checkSshKey(CheckState& state) {
   const SshKeyJudgement judged = judgeSshPublicKeys(state.settings.SSHPublicKey);
   switch (judged.kind) {
     case SshKind::kKeys: {
-      std::string types;
-      for (const std::string& type : judged.types) types += (types.empty() ? "" : ", ") + type;
+      const std::string types = joined(judged.types);
       state.report.ok(kTopic, judged.types.size() == 1
                                   ? format("OCI_SSH_PUBLIC_KEY is an %s public key", {types})
                                   : format("OCI_SSH_PUBLIC_KEY holds %d public keys: %s",
@@ -135,16 +133,15 @@ void checkSshKey(CheckState& state) {
 void checkDomainList(CheckState& state) {
   const std::vector<std::string>& domains = state.settings.AvailabilityDomains;
   if (std::ranges::none_of(domains, &std::string::empty)) return;
-  std::string kept;
-  for (const std::string& domain : domains) {
-    if (!domain.empty()) kept += (kept.empty() ? "" : ",") + domain;
-  }
+  std::vector<std::string> kept;
+  std::ranges::copy_if(domains, std::back_inserter(kept),
+                       [](const std::string& domain) { return !domain.empty(); });
   state.report.fail(
       "domains",
       "OCI_AVAILABILITY_DOMAIN has an empty item (a comma too many): the launcher would ask OCI "
       "for a domain with no name, which it refuses",
       kept.empty() ? std::string("leave OCI_AVAILABILITY_DOMAIN empty to walk every domain")
-                   : "set OCI_AVAILABILITY_DOMAIN=" + kept);
+                   : "set OCI_AVAILABILITY_DOMAIN=" + joined(kept, ","));
 }
 
 }  // namespace oci
