@@ -2,6 +2,7 @@
 // asks for the next with an "opc-next-page" header), decoded by the real operation.
 #include <cstdint>
 
+#include "cloud/answer_decoder.h"
 #include "cloud/compute.h"
 #include "support.h"
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::scriptAnswers(cloud.transport, fuzz::asText(data, size));
   const auto client = cloud.client(Service::kCompute);
   const auto instances = ListInstances(*client, "ocid1.tenancy.oc1..aaaaaaaafuzz");
-  fuzz::check(cloud.transport.requests.size() <= kMaxInstancePages, "at most 100 pages asked for");
+  fuzz::check(cloud.transport.requests.size() <= kMaxPages, "at most 100 pages asked for");
   if (!instances) {
     fuzz::check(instances.error().message().starts_with(kListInstancesFailed),
                 "an error names the operation");

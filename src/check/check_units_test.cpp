@@ -48,16 +48,22 @@ TEST(CheckReport, AServiceErrorIsShownByStatusCodeAndMessageCutBetweenCharacters
                  .requestEndpoint = "GET https://iaas.x/20160918/instances",
                  .troubleshootingLink = "https://docs.oracle.com/x",
                  .operationReferenceLink = "https://docs.oracle.com/y"};
-  EXPECT_EQ(shortCallError("failed to list instances: " + error.text()),
+  // As the operations keep it: the service's text wrapped behind their prefix, its fields beside.
+  const auto failed = [](std::string prefix, const ApiError& api) {
+    return wrap(std::move(prefix), CallError(Error(api.text()), "429 Too Many Requests", api));
+  };
+  EXPECT_EQ(shortCallError(failed("failed to list instances: ", error)),
             "failed to list instances: Compute answered 429 TooManyRequests: Too many\nrequests");
+  EXPECT_EQ(shortServiceError(error), "Compute answered 429 TooManyRequests: Too many\nrequests");
   error.message = std::string(300, 'x');
-  const std::string shown = shortCallError(error.text());
+  const std::string shown = shortCallError(failed("", error));
   EXPECT_EQ(shown.size(), kMaxShownErrorBytes + 3) << shown;
   EXPECT_TRUE(shown.ends_with("x\u2026"));
+  EXPECT_EQ(shortServiceError(error), shown);
   // A character is never cut in two.
-  const std::string umlauts = shortCallError(std::string(kMaxShownErrorBytes - 1, 'a') + "\u00e4b");
+  const std::string umlauts = shortText(std::string(kMaxShownErrorBytes - 1, 'a') + "\u00e4b");
   EXPECT_EQ(umlauts, std::string(kMaxShownErrorBytes - 1, 'a') + "\u2026");
-  EXPECT_EQ(shortCallError("no answer: timed out"), "no answer: timed out");
+  EXPECT_EQ(shortCallError(Error("no answer: timed out")), "no answer: timed out");
 }
 
 TEST(CheckCommandLine, HelpNotifyAndEverythingElseRefused) {

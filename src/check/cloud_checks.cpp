@@ -9,14 +9,14 @@
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
 #include "cloud/identity.h"
-#include "cloud/setup_reads.h"
 #include "launcher/census.h"
 #include "notify/ntfy.h"
 
 namespace oci {
 namespace {
 
-constexpr std::string_view kAvailable = "AVAILABLE";
+constexpr std::string_view kReadRefused = "%d %s: %s";
+constexpr std::string_view kNotFound = "%s is not found or not visible (%s)";
 constexpr std::string_view kAgainLater =
     "run the check again in a few minutes; if it fails the same way, the service's message here "
     "says what it refused";
@@ -68,15 +68,13 @@ std::string refusalCauses(const CheckState& state) {
 
 // A signed ListAvailabilityDomains: whether the service accepts the signature.
 bool checkAuthentication(CheckState& state) {
-  DomainListing listing =
-      listAvailabilityDomainsKeepingOutcome(*state.identity, state.settings.TenancyID);
-  if (const ApiError* refused = listing.outcome.apiError()) {
-    const std::string found =
-        shortCallError(format("Identity answered %d %s: %s",
-                              {int64_t{refused->statusCode}, refused->code, refused->message}));
-    if (refused->statusCode == 401) {
+  auto domains = ListAvailabilityDomains(*state.identity, state.settings.TenancyID);
+  if (!domains && domains.error().apiError) {
+    const ApiError& refused = *domains.error().apiError;
+    const std::string found = shortServiceError(refused);
+    if (refused.statusCode == 401) {
       state.report.fail("authentication", found, refusalCauses(state));
-    } else if (refused->statusCode == 404) {
+    } else if (refused.statusCode == 404) {
       state.report.fail("authentication", found,
                         "OCI_TENANCY_ID is not found or not visible to the user: copy the "
                         "tenancy's OCID (Profile > Tenancy)");
@@ -85,12 +83,11 @@ bool checkAuthentication(CheckState& state) {
     }
     return false;
   }
-  if (!listing.names) {
-    state.report.fail("authentication", shortCallError(listing.names.error().message()),
-                      std::string(kAgainLater));
+  if (!domains) {
+    state.report.fail("authentication", shortCallError(domains.error()), std::string(kAgainLater));
     return false;
   }
-  state.listedDomains = std::move(*listing.names);
+  state.listedDomains = std::move(*domains);
   state.report.ok("authentication",
                   format("the signed ListAvailabilityDomains was accepted (%d domains)",
                          {int64_t(state.listedDomains.size())}));
@@ -203,8 +200,7 @@ void checkCensus(CheckState& state) {
   const Config& cfg = state.settings;
   const auto instances = ListInstances(*state.compute, cfg.TenancyID);
   if (!instances) {
-    state.report.fail("census", shortCallError(instances.error().message()),
-                      std::string(kAgainLater));
+    state.report.fail("census", shortCallError(instances.error()), std::string(kAgainLater));
     return;
   }
   std::vector<std::string> counted;
@@ -240,14 +236,18 @@ std::string number(double value) {
 }
 
 void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
-                       const std::string& ocid, const ReadFailure& failure) {
+                       const std::string& ocid, const CallError& failure) {
+  // A read names the service's status, code and message without the service's name.
+  const std::string error =
+      failure.apiError ? format(kReadRefused, {int64_t{failure.apiError->statusCode},
+                                               failure.apiError->code, failure.apiError->message})
+                       : failure.message();
   if (failure.apiError && failure.apiError->statusCode == 404) {
-    state.report.fail(
-        topic, shortCallError(format("%s is not found or not visible (%v)", {ocid, failure.error})),
-        notFoundAdvice(state, variable, ocid));
+    state.report.fail(topic, shortText(format(kNotFound, {ocid, error})),
+                      notFoundAdvice(state, variable, ocid));
     return;
   }
-  state.report.fail(topic, shortCallError(failure.error.message()), std::string(kAgainLater));
+  state.report.fail(topic, shortText(error), std::string(kAgainLater));
 }
 
 // The domains the launcher will try: the settings' or, when they name none, all listed.

@@ -27,7 +27,7 @@ std::string number(double value);
 // The line for a read that failed: a 404 names the OCID's likely cause (another region's, a
 // typo, a policy), anything else the service's refusal.
 void reportReadFailure(CheckState& state, std::string_view topic, std::string_view variable,
-                       const std::string& ocid, const ReadFailure& failure);
+                       const std::string& ocid, const CallError& failure);
 
 // The domains the launcher will try: the settings' or, when they name none, all listed.
 const std::vector<std::string>& triedDomains(const CheckState& state);

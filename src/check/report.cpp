@@ -1,9 +1,12 @@
 #include "check/report.h"
 
+#include "base/format.h"
 #include "base/utf8.h"
 
 namespace oci {
 namespace {
+
+constexpr std::string_view kServiceAnswered = "%s answered %d %s: %s";
 
 std::string_view word(Verdict verdict) {
   switch (verdict) {
@@ -28,41 +31,36 @@ std::string flat(std::string_view text) {
   return line;
 }
 
-// `text` cut to at most `limit` bytes at a character boundary, "…" added when cut.
-std::string cut(std::string_view text, size_t limit) {
-  if (text.size() <= limit) return std::string(text);
+std::string serviceAnswered(const ApiError& error) {
+  return format(kServiceAnswered,
+                {error.targetService, int64_t{error.statusCode}, error.code, error.message});
+}
+
+}  // namespace
+
+std::string shortText(std::string_view text) {
+  if (text.size() <= kMaxShownErrorBytes) return std::string(text);
   size_t end = 0;
   while (end < text.size()) {
     const size_t width = utf8::decode(text.substr(end)).width;
-    if (end + width > limit) break;
+    if (end + width > kMaxShownErrorBytes) break;
     end += width;
   }
   return std::string(text.substr(0, end)) + "\u2026";
 }
 
-// The value after `label` up to the next ". " label or the line's end.
-std::string_view between(std::string_view text, std::string_view label, std::string_view next) {
-  const size_t start = text.find(label);
-  if (start == std::string_view::npos) return {};
-  const size_t from = start + label.size();
-  const size_t end = text.find(next, from);
-  return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+std::string shortServiceError(const ApiError& error) {
+  return shortText(serviceAnswered(error));
 }
 
-}  // namespace
-
-std::string shortCallError(std::string_view text) {
-  constexpr std::string_view kStart = "Error returned by ";
-  const size_t at = text.find(kStart);
-  const std::string_view status = between(text, "Http Status Code: ", ". ");
-  const std::string_view message = between(text, ". Message: ", "\nOperation Name: ");
-  if (at == std::string_view::npos || status.empty()) return cut(text, kMaxShownErrorBytes);
-  const std::string_view service = between(text.substr(at), kStart, " Service. ");
-  const std::string_view code = between(text, "Error Code: ", ". Opc request id: ");
-  std::string shown(text.substr(0, at));  // a caller's prefix, "failed to list instances: "
-  shown += std::string(service) + " answered " + std::string(status) + " " + std::string(code) +
-           ": " + std::string(message);
-  return cut(shown, kMaxShownErrorBytes);
+std::string shortCallError(const CallError& error) {
+  if (!error.apiError) return shortText(error.message());
+  // The text the operation's %w put before the service's error.
+  std::string prefix;
+  if (const Error* cause = error.cause(); cause && error.message().ends_with(cause->message())) {
+    prefix = error.message().substr(0, error.message().size() - cause->message().size());
+  }
+  return shortText(prefix + serviceAnswered(*error.apiError));
 }
 
 std::string reportLine(Verdict verdict, std::string_view topic, std::string_view found,

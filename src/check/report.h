@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "base/logger.h"
+#include "cloud/call_result.h"
+#include "oci/api_error.h"
 
 namespace oci {
 
@@ -28,11 +30,17 @@ inline constexpr std::string_view kAdviceSeparator = " -> ";
 std::string reportLine(Verdict verdict, std::string_view topic, std::string_view found,
                        std::string_view advice);
 
-// A cloud call's error as one short text: a service's error (api_error.h's lines) becomes
-// "<Service> answered <status> <code>: <message>", anything else stays as it is; either is cut
-// after kMaxShownErrorBytes, between characters, with "…" to say so.
+// `text` cut after kMaxShownErrorBytes, between characters, with "…" to say so.
 inline constexpr size_t kMaxShownErrorBytes = 240;
-std::string shortCallError(std::string_view text);
+std::string shortText(std::string_view text);
+
+// The service's error as "<Service> answered <status> <code>: <message>", cut as above.
+std::string shortServiceError(const ApiError& error);
+
+// A cloud call's error as one short text: when the service answered with an error, the prefix
+// the operation put before it ("failed to list instances: ") and shortServiceError; otherwise
+// the error's text. Cut as above.
+std::string shortCallError(const CallError& error);
 
 class Report {
  public:

@@ -11,7 +11,6 @@
 namespace oci {
 namespace {
 
-constexpr std::string_view kAvailable = "AVAILABLE";
 constexpr std::string_view kTopic = "shape";
 
 constexpr std::string_view kNotListed =
@@ -130,7 +129,7 @@ std::optional<std::string> checkSize(CheckState& state, const Shape& shape,
 }
 
 // The domains of `domains` whose ListShapes lists the shape, in their order.
-ReadResult<std::vector<std::string>> domainsOffering(CheckState& state,
+CallResult<std::vector<std::string>> domainsOffering(CheckState& state,
                                                      const std::vector<std::string>& domains) {
   std::vector<std::string> offering;
   for (const std::string& domain : domains) {
@@ -141,13 +140,9 @@ ReadResult<std::vector<std::string>> domainsOffering(CheckState& state,
   return offering;
 }
 
+// REQUIRES: !domains.empty().
 std::string setting(const std::vector<std::string>& domains) {
-  std::string value;
-  for (const std::string& d : domains) {
-    if (!value.empty()) value += kDomainSeparator;
-    value += d;
-  }
-  return format(kSetDomains, {value});
+  return format(kSetDomains, {joined(domains, kDomainSeparator)});
 }
 
 // The domains the launcher tries, as ListShapes tells which offer the shape, with the size's ok
@@ -163,7 +158,7 @@ void checkDomainsOffer(CheckState& state, const std::optional<std::string>& size
     if (std::ranges::find(tried, d) == tried.end()) untried.push_back(d);
   }
   const auto offering =
-      tried.empty() ? ReadResult<std::vector<std::string>>(tried) : domainsOffering(state, tried);
+      tried.empty() ? CallResult<std::vector<std::string>>(tried) : domainsOffering(state, tried);
   if (offering && offering->size() == tried.size()) {
     if (sizeOk) {
       state.report.ok(kTopic, tried.empty() ? *sizeOk : *sizeOk + std::string(kEveryDomainOffers));

@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "cloud/call_result.h"
 #include "cloud/compute_results.h"
 #include "cloud/service_client.h"
 #include "settings/config.h"
@@ -18,7 +19,6 @@ namespace oci {
 inline constexpr std::string_view kListInstancesFailed = "failed to list instances: ";
 inline constexpr std::string_view kTooManyPages =
     "the service was still paging after %d pages of instances";
-inline constexpr int kMaxInstancePages = 100;
 inline constexpr int kInstancesPerPage = 78;
 
 inline constexpr std::string_view kRetryTokenHeader = "opc-retry-token";
@@ -29,30 +29,21 @@ inline constexpr size_t kRetryTokenLength = 32;
 // Every instance of `compartmentId`, oldest first. The first request asks for
 //   compartmentId=<id>&limit=78&page=&sortBy=TIMECREATED&sortOrder=ASC
 // and while an answer carries a non-empty "opc-next-page" header the same request is sent with
-// `page` set to that value, so the census sees every instance and not only the 78 oldest. Each
-// page is its own signed call. A record without "shape", "lifecycleState" or "displayName" (or
-// with null) gives the empty text; a null page is an empty page.
-// Errors, after "failed to list instances: ": a page's call error; why a page did not decode
-// (not JSON, not an array, an element not an object, a member not a string); kTooManyPages when
-// page kMaxInstancePages still announces another, for a server that never stops paging must not
-// lead to a launch.
-Result<std::vector<Instance>> ListInstances(ServiceClient& compute,
-                                            const std::string& compartmentId);
+// `page` set to that value (answer_decoder.h's walkPages), so the census sees every instance and
+// not only the 78 oldest. Each page is its own signed call. A record without "shape",
+// "lifecycleState" or "displayName" (or with null) gives the empty text; a null page is an empty
+// page.
+// Errors, after "failed to list instances: ", with what the service answered the page that
+// failed (or the last page): a page's call error; why a page did not decode (not JSON, not an
+// array, an element not an object, a member not a string); kTooManyPages when page kMaxPages
+// still announces another, for a server that never stops paging must not lead to a launch.
+CallResult<std::vector<Instance>> ListInstances(ServiceClient& compute,
+                                                const std::string& compartmentId);
 
-// The same listing with the outcome of its last call kept beside the records: the page that
-// failed, or the last page. For a caller that reports what the service answered (its status and
-// error code) when the listing failed.
-struct InstanceListing {
-  CallOutcome outcome;
-  Result<std::vector<Instance>> instances;  // exactly what ListInstances returns
-};
-InstanceListing listInstancesKeepingOutcome(ServiceClient& compute,
-                                            const std::string& compartmentId);
-
-// One launch request for one instance in `domain`, built by launchDetailsJson (launch_details.h)
-// with the display name from the clock's local time. A retry token of kRetryTokenLength
-// characters, each random.below(62) in kRetryTokenAlphabet, is made once per call and sent as
-// "opc-retry-token" on every attempt of it, so the service creates at most one instance
+// Sends LaunchInstance: one launch request for one instance in `domain`, built by launchDetailsJson
+// (launch_details.h) with the display name from the clock's local time. A retry token of
+// kRetryTokenLength characters, each random.below(62) in kRetryTokenAlphabet, is made once per call
+// and sent as "opc-retry-token" on every attempt of it, so the service creates at most one instance
 // however often the schedule sends the request.
 //
 // The status is the call's error unchanged (an ApiError's text holds the service's message,

@@ -28,7 +28,9 @@ class ComputeTest : public ::testing::Test, protected testing::FakeClients {
  protected:
   std::unique_ptr<ServiceClient> client() { return makeClient(Service::kCompute); }
 
-  Result<std::vector<Instance>> list() { return ListInstances(*client(), "ocid1.tenancy.oc1..t"); }
+  CallResult<std::vector<Instance>> list() {
+    return ListInstances(*client(), "ocid1.tenancy.oc1..t");
+  }
 
   LaunchOutcome launch(const Config& cfg) {
     return createInstance(*client(), cfg, "AD-1", clock, random);
@@ -96,32 +98,31 @@ TEST_F(ComputeTest, ListingGivesUpOnAServiceThatNeverStopsPaging) {
   }
 }
 
-// The listing keeps the outcome of the page that failed, not of the first one, so that its
-// caller can tell the service's status and code.
+// The listing keeps what the service answered the page that failed, not the first one, so that
+// its caller can tell the service's status and code.
 TEST_F(ComputeTest, AFailedLaterPageFailsTheListing) {
   struct Case {
     std::function<void(testing::ScriptedTransport&)> secondPage;
     std::string_view error;
-    int answeredStatus;  // 0: no answer
+    std::optional<std::string> httpStatus;  // nullopt: no answer
   };
   const Case cases[] = {
       {[](auto& t) { t.answer(404, R"({"code":"NotAuthorizedOrNotFound","message":"gone"})"); },
        "failed to list instances: Error returned by Compute Service. Http Status Code: 404. Error "
        "Code: NotAuthorizedOrNotFound.",
-       404},
+       "404 Not Found"},
       {[](auto& t) { t.refuse("connection reset by peer"); },
-       "failed to list instances: connection reset by peer", 0},
+       "failed to list instances: connection reset by peer", std::nullopt},
   };
   for (const auto& c : cases) {
     transport.script.clear();
     transport.answer(200, R"([{"shape":"A"}])", {{"opc-next-page", "2"}});
     c.secondPage(transport);
-    const InstanceListing listing = listInstancesKeepingOutcome(*client(), "ocid1.tenancy.oc1..t");
-    ASSERT_FALSE(listing.instances.has_value());
-    EXPECT_TRUE(listing.instances.error().message().starts_with(c.error))
-        << listing.instances.error().message();
-    const HttpResponse* answer = listing.outcome.response();
-    EXPECT_EQ(answer ? answer->statusCode : 0, c.answeredStatus) << c.error;
+    const auto instances = list();
+    ASSERT_FALSE(instances.has_value());
+    EXPECT_TRUE(instances.error().message().starts_with(c.error)) << instances.error().message();
+    EXPECT_EQ(instances.error().httpStatus, c.httpStatus) << c.error;
+    EXPECT_EQ(instances.error().apiError.has_value(), c.httpStatus.has_value()) << c.error;
   }
 }
 

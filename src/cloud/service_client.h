@@ -64,8 +64,6 @@ class ServiceClient {
   void limitCalls(CallLimits limits) { limits_ = std::move(limits); }
 
   const ServiceEndpoint& endpoint() const { return endpoint_; }
-  const std::optional<RetrySchedule>& schedule() const { return schedule_; }
-  bool hasCircuitBreaker() const { return breaker_.has_value(); }
 
  private:
   ServiceClient(ServiceEndpoint endpoint, std::unique_ptr<CredentialsProvider> principals,

@@ -44,20 +44,46 @@ TEST_F(ServiceClientTest, BuildingChecksTheCredentialsAndFindsTheRegionalHost) {
             "can not create client, bad configuration: tenancy OCID can not be empty");
 }
 
+// How many requests one call of a fresh `service` client sends while every answer is a 500,
+// under an operation whose own default is `operationDefault`.
+size_t attemptsOfOneCall(testing::FakeClients& fakes, Service service,
+                         const RetrySchedule& operationDefault) {
+  fakes.transport.requests.clear();
+  fakes.transport.script.clear();
+  for (int i = 0; i < 10; ++i) fakes.transport.answer(500, std::string(kServerError));
+  const CallDetails list{.method = "GET", .operationPath = "/instances"};
+  (void)fakes.makeClient(service)->call(list, operationDefault);
+  return fakes.transport.requests.size();
+}
+
+// Whether a fresh `service` client stops sending after its tenth failed attempt, whatever its
+// schedule.
+bool opensItsBreaker(testing::FakeClients& fakes, Service service) {
+  fakes.transport.requests.clear();
+  fakes.transport.script.clear();
+  for (int i = 0; i < 100; ++i) fakes.transport.answer(500, std::string(kServerError));
+  auto client = fakes.makeClient(service);
+  const CallDetails list{.method = "GET", .operationPath = "/instances"};
+  for (int i = 0; i < 11; ++i) (void)client->call(list, kSingleAttemptSchedule);
+  return fakes.transport.requests.size() == 10;
+}
+
 TEST_F(ServiceClientTest, EnvironmentSetsSchedulesAndBreakers) {
-  EXPECT_EQ(client(Service::kCompute)->schedule(), std::nullopt);
-  EXPECT_TRUE(client(Service::kIdentity)->hasCircuitBreaker());
-  EXPECT_FALSE(client(Service::kCompute)->hasCircuitBreaker());
+  // Unset, each call follows its operation's default.
+  EXPECT_EQ(attemptsOfOneCall(*this, Service::kCompute, kSingleAttemptSchedule), 1u);
+  EXPECT_EQ(attemptsOfOneCall(*this, Service::kCompute, kDefaultRetrySchedule), 8u);
+  EXPECT_TRUE(opensItsBreaker(*this, Service::kIdentity));
+  EXPECT_FALSE(opensItsBreaker(*this, Service::kCompute));
 
   environment.set("OCI_SDK_DEFAULT_RETRY_ENABLED", "TRUE");
   environment.set("OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED", "True");
-  EXPECT_EQ(client(Service::kCompute)->schedule(), kDefaultRetrySchedule);
-  EXPECT_TRUE(client(Service::kCompute)->hasCircuitBreaker());
+  EXPECT_EQ(attemptsOfOneCall(*this, Service::kCompute, kSingleAttemptSchedule), 8u);
+  EXPECT_TRUE(opensItsBreaker(*this, Service::kCompute));
 
   environment.set("OCI_SDK_DEFAULT_RETRY_ENABLED", "false");
   environment.set("OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED", "FALSE");
-  EXPECT_EQ(client(Service::kIdentity)->schedule(), kSingleAttemptSchedule);
-  EXPECT_FALSE(client(Service::kIdentity)->hasCircuitBreaker());
+  EXPECT_EQ(attemptsOfOneCall(*this, Service::kIdentity, kDefaultRetrySchedule), 1u);
+  EXPECT_FALSE(opensItsBreaker(*this, Service::kIdentity));
 }
 
 TEST_F(ServiceClientTest, DiscoveryRetriesServerErrorsEightTimesWithGrowingWaits) {
@@ -179,8 +205,10 @@ TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
 TEST_F(ServiceClientTest, OpenBreakerRefusesWithoutSending) {
   environment.set("OCI_SDK_DEFAULT_CIRCUITBREAKER_ENABLED", "true");
   auto compute = client(Service::kCompute);
-  const CallDetails launch{"POST", "/instances",     {}, std::string("{}"),
-                           {},     "LaunchInstance", "", false};
+  const CallDetails launch{.method = "POST",
+                           .operationPath = "/instances",
+                           .body = std::string("{}"),
+                           .operationName = "LaunchInstance"};
   for (int i = 0; i < 10; ++i) {
     transport.answer(429, R"({"code":"TooManyRequests","message":"Out of host capacity."})");
     EXPECT_FALSE(compute->call(launch, kSingleAttemptSchedule).status().has_value());
@@ -211,7 +239,8 @@ class InstancePrincipalClientTest : public ServiceClientTest {
     return testing::publicKeyFromDer(*base64Decode(body["publicKey"].get<std::string>()));
   }
 
-  const CallDetails list{"GET", "/instances", {}, std::nullopt, {}, "ListInstances", "", false};
+  const CallDetails list{
+      .method = "GET", .operationPath = "/instances", .operationName = "ListInstances"};
   testing::FakeInstance instance;
 };
 

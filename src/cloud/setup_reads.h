@@ -4,32 +4,26 @@
 // Compute client under the default schedule (up to 8 attempts) unless the client's schedule
 // (OCI_SDK_DEFAULT_RETRY_ENABLED) says otherwise. None changes anything in the tenancy.
 //
-// A failure keeps what a check branches on: the service's error (status, code, message) when it
-// answered with 400 to 599 — OCI answers 404 NotAuthorizedOrNotFound alike for an object that
-// does not exist and one the user may not see — and otherwise the call's or the decoder's error.
-// Members the answer leaves out (or sends as null) read as empty; a member of the wrong JSON
-// type is a decoding error naming it.
+// A failure is the call's error with what the service answered (call_result.h): the service's
+// error, whole, when it answered with 400 to 599 — OCI answers 404 NotAuthorizedOrNotFound alike
+// for an object that does not exist and one the user may not see — and otherwise the call's or
+// the decoder's error. Members the answer leaves out (or sends as null) read as empty; a member
+// of the wrong JSON type is a decoding error naming it ("member \"ocpus\" is not a number").
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/error.h"
+#include "cloud/answer_decoder.h"
+#include "cloud/call_result.h"
 #include "cloud/service_client.h"
-#include "oci/api_error.h"
 
 namespace oci {
 
-struct ReadFailure {
-  Error error;                       // one line: the service's code and message, or why no answer
-  std::optional<ApiError> apiError;  // set exactly when the service answered with 400 to 599
-};
-
-template <class T>
-using ReadResult = std::expected<T, ReadFailure>;
+// The lifecycle state of a subnet, image or boot volume that can be used.
+inline constexpr std::string_view kAvailable = "AVAILABLE";
 
 struct Subnet {
   std::string id, compartmentId, vcnId, cidrBlock, lifecycleState;
@@ -39,10 +33,6 @@ struct Subnet {
 
 struct Image {
   std::string id, displayName, operatingSystem, operatingSystemVersion, lifecycleState;
-};
-
-struct ValueRange {
-  double min = 0, max = 0;
 };
 
 // One shape an image can be launched on; the ranges bound a flexible shape's OCPUs and memory
@@ -72,19 +62,19 @@ struct BootVolume {
 };
 
 // GET /20160918/subnets/{subnetId}
-ReadResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId);
+CallResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId);
 // GET /20160918/images/{imageId}
-ReadResult<Image> GetImage(ServiceClient& compute, const std::string& imageId);
-// GET /20160918/images/{imageId}/shapes, every page (at most kMaxInstancePages of them, as the
-// census allows, "opc-next-page" followed).
-ReadResult<std::vector<ShapeCompatibility>> ListImageShapeCompatibilityEntries(
+CallResult<Image> GetImage(ServiceClient& compute, const std::string& imageId);
+// GET /20160918/images/{imageId}/shapes, every page (walkPages: "opc-next-page" followed, at
+// most kMaxPages of them).
+CallResult<std::vector<ShapeCompatibility>> ListImageShapeCompatibilityEntries(
     ServiceClient& compute, const std::string& imageId);
 // GET /20160918/shapes?compartmentId=…, with &availabilityDomain=… when one is given, every page
 // (bounded as above): the shapes the compartment may launch, in that domain alone when one is
 // given. A domain that does not offer a shape leaves it out of its answer.
-ReadResult<std::vector<Shape>> ListShapes(ServiceClient& compute, const std::string& compartmentId,
+CallResult<std::vector<Shape>> ListShapes(ServiceClient& compute, const std::string& compartmentId,
                                           std::optional<std::string> availabilityDomain);
 // GET /20160918/bootVolumes/{bootVolumeId}
-ReadResult<BootVolume> GetBootVolume(ServiceClient& compute, const std::string& bootVolumeId);
+CallResult<BootVolume> GetBootVolume(ServiceClient& compute, const std::string& bootVolumeId);
 
 }  // namespace oci

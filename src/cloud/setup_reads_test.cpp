@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cloud/compute.h"
 #include "support/fake_clients.h"
 #include "support/scripted_transport.h"
 
@@ -23,7 +22,7 @@ TEST_F(SetupReadsTest, SubnetRecordsReadAsTheServiceSendsThem) {
                    R"({"id":"s","cidrBlock":"10.0.0.0/24","availabilityDomain":null,)"
                    R"("lifecycleState":"AVAILABLE","prohibitPublicIpOnVnic":true,"extra":[1]})");
   const auto subnet = GetSubnet(*compute, "ocid1.subnet.oc1..a/b");
-  ASSERT_TRUE(subnet.has_value()) << subnet.error().error.message();
+  ASSERT_TRUE(subnet.has_value()) << subnet.error().message();
   EXPECT_EQ(subnet->cidrBlock, "10.0.0.0/24");
   EXPECT_EQ(subnet->availabilityDomain, "");
   EXPECT_TRUE(subnet->prohibitPublicIpOnVnic);
@@ -46,7 +45,8 @@ TEST_F(SetupReadsTest, FailuresKeepTheServiceErrorOrSayWhatDidNotDecode) {
   };
   const Case cases[] = {
       {"not found", 404, std::string(kNotFound), 404,
-       "404 NotAuthorizedOrNotFound: Authorization failed or requested resource not found."},
+       "Error returned by Compute Service. Http Status Code: 404. Error Code: "
+       "NotAuthorizedOrNotFound. Opc request id: "},
       {"a member of the wrong type", 200, R"({"lifecycleState":7})", 0,
        "member \"lifecycleState\" is not a string"},
       {"not an object", 200, "[]", 0, "the answer is not a JSON object"},
@@ -56,8 +56,17 @@ TEST_F(SetupReadsTest, FailuresKeepTheServiceErrorOrSayWhatDidNotDecode) {
     transport.answer(c.status, c.body);
     const auto image = GetImage(*compute, "i");
     ASSERT_FALSE(image.has_value());
-    EXPECT_EQ(image.error().error.message(), c.error);
-    EXPECT_EQ(image.error().apiError ? image.error().apiError->statusCode : 0, c.apiStatus);
+    const CallError& error = image.error();
+    if (error.apiError) {
+      EXPECT_EQ(error.message(), error.apiError->text());
+      EXPECT_TRUE(error.message().starts_with(c.error)) << error.message();
+      EXPECT_EQ(error.apiError->code, "NotAuthorizedOrNotFound");
+      EXPECT_EQ(error.apiError->message, "Authorization failed or requested resource not found.");
+    } else {
+      EXPECT_EQ(error.message(), c.error);
+    }
+    EXPECT_EQ(error.apiError ? error.apiError->statusCode : 0, c.apiStatus);
+    EXPECT_EQ(error.httpStatus, c.status == 404 ? "404 Not Found" : "200 OK");
   }
 }
 
@@ -68,7 +77,7 @@ TEST_F(SetupReadsTest, ImageShapesFollowEveryPageWithTheirBounds) {
                    {{"opc-next-page", "next 2"}});
   transport.answer(200, R"([{"shape":"VM.Standard.E2.1.Micro","ocpuConstraints":null}])");
   const auto shapes = ListImageShapeCompatibilityEntries(*compute, "i");
-  ASSERT_TRUE(shapes.has_value()) << shapes.error().error.message();
+  ASSERT_TRUE(shapes.has_value()) << shapes.error().message();
   ASSERT_EQ(shapes->size(), 2u);
   EXPECT_EQ((*shapes)[0].shape, "VM.Standard.A1.Flex");
   ASSERT_TRUE((*shapes)[0].ocpus && (*shapes)[0].memoryInGBs);
@@ -91,7 +100,7 @@ TEST_F(SetupReadsTest, TenancyShapesFollowEveryPageOfTheDomainAsked) {
   transport.answer(200, R"([{"shape":"VM.Standard.E2.1.Micro","isFlexible":false,"ocpus":1,)"
                         R"("memoryInGBs":1,"ocpuOptions":null,"memoryOptions":null}])");
   const auto shapes = ListShapes(*compute, "ocid1.tenancy.oc1..t", "Uocm:EU-FRANKFURT-1-AD-1");
-  ASSERT_TRUE(shapes.has_value()) << shapes.error().error.message();
+  ASSERT_TRUE(shapes.has_value()) << shapes.error().message();
   ASSERT_EQ(shapes->size(), 2u);
   const Shape& a1 = (*shapes)[0];
   EXPECT_TRUE(a1.isFlexible);
@@ -120,14 +129,13 @@ TEST_F(SetupReadsTest, TenancyShapesFollowEveryPageOfTheDomainAsked) {
 }
 
 TEST_F(SetupReadsTest, AListingThatNeverStopsPagingIsCutOff) {
-  for (int page = 0; page < kMaxInstancePages; ++page) {
+  for (int page = 0; page < kMaxPages; ++page) {
     transport.answer(200, "[]", {{"opc-next-page", "more"}});
   }
   const auto shapes = ListShapes(*compute, "c", std::nullopt);
   ASSERT_FALSE(shapes.has_value());
-  EXPECT_EQ(shapes.error().error.message(),
-            "the service was still paging after 100 pages of shapes");
-  EXPECT_EQ(transport.requests.size(), size_t{kMaxInstancePages});
+  EXPECT_EQ(shapes.error().message(), "the service was still paging after 100 pages of shapes");
+  EXPECT_EQ(transport.requests.size(), size_t{kMaxPages});
 }
 
 TEST_F(SetupReadsTest, AShapeMemberOfTheWrongTypeIsNamed) {
@@ -147,7 +155,7 @@ TEST_F(SetupReadsTest, AShapeMemberOfTheWrongTypeIsNamed) {
     transport.answer(200, std::string(c.body));
     const auto shapes = ListShapes(*compute, "c", std::nullopt);
     ASSERT_FALSE(shapes.has_value());
-    EXPECT_EQ(shapes.error().error.message(), c.error);
+    EXPECT_EQ(shapes.error().message(), c.error);
   }
 }
 
@@ -159,7 +167,7 @@ TEST_F(SetupReadsTest, BootVolumeSizeIsAnInteger) {
   EXPECT_EQ(volume->sizeInGBs, 50);
   EXPECT_EQ(transport.requests[0].url, std::string(kCompute) + "/bootVolumes/b");
   transport.answer(200, R"({"sizeInGBs":"50"})");
-  EXPECT_EQ(GetBootVolume(*compute, "b").error().error.message(),
+  EXPECT_EQ(GetBootVolume(*compute, "b").error().message(),
             "member \"sizeInGBs\" is not an integer");
 }
 

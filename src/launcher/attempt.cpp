@@ -26,6 +26,9 @@ AttemptEnd failedAt(CloudCall call, const std::optional<std::string>& httpStatus
   return {AttemptEnd::Kind::kOtherError,
           FailedCall{call, httpStatus, apiError ? apiError->code : std::string()}};
 }
+AttemptEnd failedAt(CloudCall call, const CallError& error) {
+  return failedAt(call, error.httpStatus, error.apiError);
+}
 
 }  // namespace
 
@@ -46,19 +49,18 @@ AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper&
   using Kind = AttemptEnd::Kind;
   if (settings.AvailabilityDomains.empty()) {
     auto domains = cloud.ListAvailabilityDomains(settings.TenancyID);
-    if (!domains.records) {
-      logger.printf(kDiscoveryFailed, {domains.records.error()});
-      return failedAt(CloudCall::kListAvailabilityDomains, domains.httpStatus, domains.apiError);
+    if (!domains) {
+      logger.printf(kDiscoveryFailed, {domains.error()});
+      return failedAt(CloudCall::kListAvailabilityDomains, domains.error());
     }
-    settings.AvailabilityDomains = std::move(*domains.records);
+    settings.AvailabilityDomains = std::move(*domains);
   }
   const auto instances = cloud.ListInstances(settings.TenancyID);
-  if (!instances.records) {
-    logger.printf(kListingFailed, {instances.records.error()});
-    return failedAt(CloudCall::kListInstances, instances.httpStatus, instances.apiError);
+  if (!instances) {
+    logger.printf(kListingFailed, {instances.error()});
+    return failedAt(CloudCall::kListInstances, instances.error());
   }
-  if (const std::string census = checkExistingInstances(settings, *instances.records);
-      !census.empty()) {
+  if (const std::string census = checkExistingInstances(settings, *instances); !census.empty()) {
     logger.println({census});
     return {Kind::kCensusLimit, std::nullopt};
   }

@@ -17,6 +17,13 @@ struct ListingAnswer {
   std::optional<ApiError> apiError;
 };
 
+// The listing a script gives: its records, or its error with what the service answered.
+template <class Record>
+Listing<Record> listing(const Result<std::vector<Record>>& records, const ListingAnswer& answer) {
+  if (records) return *records;
+  return std::unexpected(CallError(records.error(), answer.httpStatus, answer.apiError));
+}
+
 // Answers each operation from its script and records the calls in order.
 class ScriptedCloud final : public CloudOperations {
  public:
@@ -29,11 +36,11 @@ class ScriptedCloud final : public CloudOperations {
 
   Listing<std::string> ListAvailabilityDomains(const std::string& id) override {
     record("listAvailabilityDomains " + id);
-    return {discovered, discoveryAnswer.httpStatus, discoveryAnswer.apiError};
+    return listing(discovered, discoveryAnswer);
   }
   Listing<Instance> ListInstances(const std::string& id) override {
     record("listInstances " + id);
-    return {instances, instancesAnswer.httpStatus, instancesAnswer.apiError};
+    return listing(instances, instancesAnswer);
   }
   LaunchOutcome createInstance(const Config&, const std::string& domain) override {
     record("createInstance " + domain);

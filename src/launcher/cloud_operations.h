@@ -8,23 +8,16 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cloud/call_result.h"
 #include "cloud/compute_results.h"
-#include "oci/api_error.h"
 #include "settings/config.h"
 
 namespace oci {
 
-// A listing's records, or its error with what the service answered, kept as LaunchOutcome keeps
-// it for a launch so that the attempt can say how the call failed.
+// A listing's records, or its error with what the service answered (the status line of its
+// last answer, the service's error), so that the attempt can say how the call failed.
 template <class Record>
-struct Listing {
-  Result<std::vector<Record>> records;
-  // The status line of the service's last answer ("429 Too Many Requests") whenever one came;
-  // absent when none came (connection, TLS, time-out, a request never sent).
-  std::optional<std::string> httpStatus;
-  // The service's error, when it answered with a status from 400 to 599.
-  std::optional<ApiError> apiError;
-};
+using Listing = CallResult<std::vector<Record>>;
 
 class CloudOperations {
  public:

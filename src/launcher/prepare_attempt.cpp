@@ -12,15 +12,6 @@
 namespace oci {
 namespace {
 
-// The records with what the service answered the listing's last call.
-template <class Record>
-Listing<Record> listingOf(const CallOutcome& outcome, Result<std::vector<Record>> records) {
-  Listing<Record> listing{std::move(records), std::nullopt, std::nullopt};
-  if (const HttpResponse* response = outcome.response()) listing.httpStatus = response->statusText;
-  if (const ApiError* error = outcome.apiError()) listing.apiError = *error;
-  return listing;
-}
-
 class LiveCloud final : public CloudOperations {
  public:
   LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials,
@@ -41,12 +32,10 @@ class LiveCloud final : public CloudOperations {
   }
 
   Listing<std::string> ListAvailabilityDomains(const std::string& compartmentId) override {
-    DomainListing listing = listAvailabilityDomainsKeepingOutcome(*identity_, compartmentId);
-    return listingOf(listing.outcome, std::move(listing.names));
+    return oci::ListAvailabilityDomains(*identity_, compartmentId);
   }
   Listing<Instance> ListInstances(const std::string& compartmentId) override {
-    InstanceListing listing = listInstancesKeepingOutcome(*compute_, compartmentId);
-    return listingOf(listing.outcome, std::move(listing.instances));
+    return oci::ListInstances(*compute_, compartmentId);
   }
   LaunchOutcome createInstance(const Config& settings, const std::string& domain) override {
     return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);

@@ -103,10 +103,10 @@ TEST_F(PrepareAttemptTest, PreparedOperationsCallBothServices) {
 
   transport.answer(200, R"([{"name":"AD-1"}])");
   transport.answer(200, "[]");
-  const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t").records;
+  const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t");
   ASSERT_TRUE(domains.has_value()) << domains.error().message();
   EXPECT_EQ(*domains, std::vector<std::string>{"AD-1"});
-  ASSERT_TRUE(prepared->cloud->ListInstances("ocid1.tenancy.oc1..t").records.has_value());
+  ASSERT_TRUE(prepared->cloud->ListInstances("ocid1.tenancy.oc1..t").has_value());
 
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_TRUE(transport.requests[0].url.starts_with(
@@ -130,23 +130,23 @@ TEST_F(PrepareAttemptTest, AFailedListingKeepsWhatTheServiceAnswered) {
 
   transport.answer(404, R"({"code":"NotAuthorizedOrNotFound","message":"no such tenancy"})");
   const auto domains = prepared->cloud->ListAvailabilityDomains("ocid1.tenancy.oc1..t");
-  ASSERT_FALSE(domains.records.has_value());
-  EXPECT_EQ(domains.httpStatus, "404 Not Found");
-  ASSERT_TRUE(domains.apiError.has_value());
-  EXPECT_EQ(domains.apiError->code, "NotAuthorizedOrNotFound");
+  ASSERT_FALSE(domains.has_value());
+  EXPECT_EQ(domains.error().httpStatus, "404 Not Found");
+  ASSERT_TRUE(domains.error().apiError.has_value());
+  EXPECT_EQ(domains.error().apiError->code, "NotAuthorizedOrNotFound");
 
   transport.answer(429, R"({"code":"TooManyRequests","message":"slow down"})");
   const auto refused = prepared->cloud->ListInstances("ocid1.tenancy.oc1..t");
-  ASSERT_FALSE(refused.records.has_value());
-  EXPECT_EQ(refused.httpStatus, "429 Too Many Requests");
-  ASSERT_TRUE(refused.apiError.has_value());
-  EXPECT_EQ(refused.apiError->code, "TooManyRequests");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().httpStatus, "429 Too Many Requests");
+  ASSERT_TRUE(refused.error().apiError.has_value());
+  EXPECT_EQ(refused.error().apiError->code, "TooManyRequests");
 
   transport.refuse("connection refused");
   const auto unanswered = prepared->cloud->ListInstances("ocid1.tenancy.oc1..t");
-  ASSERT_FALSE(unanswered.records.has_value());
-  EXPECT_EQ(unanswered.httpStatus, std::nullopt);
-  EXPECT_FALSE(unanswered.apiError.has_value());
+  ASSERT_FALSE(unanswered.has_value());
+  EXPECT_EQ(unanswered.error().httpStatus, std::nullopt);
+  EXPECT_FALSE(unanswered.error().apiError.has_value());
 }
 
 // The failure notice carries the postscript's text, which is asked for only when that notice

@@ -57,16 +57,17 @@ struct ServiceEndpoint {
   Logger* debugLog = nullptr;           // set by the client when OCI_LAUNCHER_DEBUG asks for it
 };
 
-// What one operation sends.
+// What one operation sends, built by name ({.method = "GET", .operationPath = …}); what an
+// operation leaves out is empty.
 struct CallDetails {
-  std::string method;                    // "GET", "POST"
-  std::string operationPath;             // "/instances", already in URL form
-  std::vector<QueryParameter> query;     // unset parameters left out by the caller
-  std::optional<std::string> body;       // JSON text
-  std::vector<HttpHeader> extraHeaders;  // none of the names above
-  std::string operationName;             // "LaunchInstance"
-  std::string referenceLink;             // the operation's API reference page
-  bool scheduleRetries = false;          // the schedule allows more than one attempt
+  std::string method{};                    // "GET", "POST"
+  std::string operationPath{};             // "/instances", already in URL form
+  std::vector<QueryParameter> query{};     // unset parameters left out by the caller
+  std::optional<std::string> body{};       // JSON text
+  std::vector<HttpHeader> extraHeaders{};  // none of the names above
+  std::string operationName{};             // "LaunchInstance"
+  std::string referenceLink{};             // the operation's API reference page
+  bool scheduleRetries = false;            // the schedule allows more than one attempt
   // How long the attempt waits for its answer; unset, the transport's default (HttpRequest).
   std::optional<std::chrono::milliseconds> timeout = std::nullopt;
 };

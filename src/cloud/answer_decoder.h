@@ -1,0 +1,171 @@
+// Reading the cloud's answers, for every operation that reads one: the members of a JSON object
+// by name (Members), an answer that is one object, an answer that is one page of a listing (a
+// JSON array of objects), and a paged listing, whose pages are walked here alone, under one
+// bound (kMaxPages).
+//
+// An operation says what it reads by a fill function, which hands each member it wants to
+// Members by name; it never sees the parsed JSON. A member the answer leaves out (or sends as
+// null) leaves its field as it is; one of another JSON type is a decoding error naming it. The
+// words of the decoding errors are the operation's own (ListingTexts); the parser's reasons are
+// json_body.h's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "cloud/call_result.h"
+#include "cloud/retry_schedule.h"
+#include "cloud/service_client.h"
+#include "oci/signed_call.h"
+
+namespace oci {
+
+inline constexpr std::string_view kNextPageHeader = "opc-next-page";
+// The most pages a listing reads. A listing whose page kMaxPages still announces another fails:
+// a service that never stops paging must not keep the caller forever (nor, for the census, lead
+// to a launch).
+inline constexpr int kMaxPages = 100;
+
+inline constexpr std::string_view kNotAnObject = "the answer is not a JSON object";
+// The member's name, where it is (ListingTexts::memberPlace, or nothing), what it should be.
+inline constexpr std::string_view kMemberOfWrongType = "member %q%s is not %s";
+
+// One bound of a range, as ListShapes and ListImageShapeCompatibilityEntries send them.
+struct ValueRange {
+  double min = 0, max = 0;
+};
+
+// Reads members of one JSON object by name. The first member of the wrong type is kept as the
+// error; later reads then do nothing.
+class Members {
+ public:
+  // `place` is put after the member's name in its error (" of element 0 of page 1").
+  Members(const nlohmann::json& object, std::string place)
+      : object_(object), place_(std::move(place)) {}
+
+  void text(std::string_view name, std::string& into);
+  void flag(std::string_view name, bool& into);
+  void integer(std::string_view name, int64_t& into);
+  void number(std::string_view name, std::optional<double>& into);
+  // An array of strings; an element of another type makes the whole member of the wrong type.
+  void texts(std::string_view name, std::vector<std::string>& into);
+  // An object with the two numbers `low` and `high`; set when either is there.
+  void range(std::string_view name, std::string_view low, std::string_view high,
+             std::optional<ValueRange>& into);
+
+  Status status() const;
+
+ private:
+  const nlohmann::json* find(std::string_view name, bool (nlohmann::json::*is)() const noexcept,
+                             std::string_view kind);
+  void wrongType(std::string_view name, std::string_view kind);
+
+  const nlohmann::json& object_;
+  std::string place_;
+  std::optional<Error> error_;
+};
+
+template <class T>
+using Fill = std::function<void(Members&, T&)>;
+
+// How a listing's decoding errors say where the mistake is: formats filled with the page's
+// number (from 1) or with the element's index (from 0) and the page's number, in that order; a
+// format may leave either out.
+struct ListingTexts {
+  std::string_view notAnArray{};   // the page: "page %d of the answer is not a JSON array"
+  std::string_view notAnObject{};  // element, page: "element %d of page %d is not a JSON object"
+  std::string_view memberPlace{};  // element, page: " of element %d of page %d", or ""
+  // kMaxPages: "the service was still paging after %d pages of instances"; unused by a listing
+  // the service does not page.
+  std::string_view tooManyPages{};
+};
+
+inline constexpr std::string_view kPageNotAnArray = "page %d of the answer is not a JSON array";
+inline constexpr std::string_view kElementOfPageNotAnObject =
+    "element %d of page %d is not a JSON object";
+
+// The members of an answer that is one JSON object, read by `fill`.
+Status decodeObject(const std::string& body, const std::function<void(Members&)>& fill);
+
+// Each element of one page of a listing, a JSON array of objects (null is an empty page), read
+// by `each` in order.
+Status decodePage(const std::string& body, int64_t page, const ListingTexts& texts,
+                  const std::function<Status(Members&)>& each);
+
+// One call under `schedule`; its answer's body goes to `decode`. Fails with the call's error or
+// the decoder's, either with what the service answered.
+CallResult<void> readAnswer(ServiceClient& client, CallDetails request,
+                            const RetrySchedule& schedule,
+                            const std::function<Status(const std::string& body)>& decode);
+
+// Every page of a listing: `request` under `schedule`, then, while an answer names a next page
+// in a non-empty "opc-next-page" header, the same request with its query parameter "page" set
+// to that value (added when the request has none), each page its own call. Each answer's body
+// goes to `eachPage` with the page's number. Fails at the first call that fails or page that
+// does not decode, keeping what the service answered it, or with texts.tooManyPages when page
+// kMaxPages announces another.
+CallResult<void> walkPages(
+    ServiceClient& client, CallDetails request, const RetrySchedule& schedule,
+    const ListingTexts& texts,
+    const std::function<Status(const std::string& body, int64_t page)>& eachPage);
+
+// The record of an answer that is one JSON object.
+template <class T>
+CallResult<T> readObject(ServiceClient& client, CallDetails request, const RetrySchedule& schedule,
+                         const Fill<T>& fill) {
+  T record{};
+  auto read = readAnswer(client, std::move(request), schedule, [&](const std::string& body) {
+    return decodeObject(body, [&](Members& members) { fill(members, record); });
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return record;
+}
+
+// Appends the records of one page to `records`.
+template <class T>
+Status decodeRecords(const std::string& body, int64_t page, const ListingTexts& texts,
+                     const Fill<T>& fill, std::vector<T>& records) {
+  return decodePage(body, page, texts, [&](Members& members) -> Status {
+    T record{};
+    fill(members, record);
+    if (auto status = members.status(); !status) return status;
+    records.push_back(std::move(record));
+    return {};
+  });
+}
+
+// The records of a listing that the service answers in one page; no further page is asked for.
+template <class T>
+CallResult<std::vector<T>> readListing(ServiceClient& client, CallDetails request,
+                                       const RetrySchedule& schedule, const ListingTexts& texts,
+                                       const Fill<T>& fill) {
+  std::vector<T> records;
+  auto read = readAnswer(client, std::move(request), schedule, [&](const std::string& body) {
+    return decodeRecords(body, 1, texts, fill, records);
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return records;
+}
+
+// The records of every page of a listing, in the service's order.
+template <class T>
+CallResult<std::vector<T>> listPages(ServiceClient& client, CallDetails request,
+                                     const RetrySchedule& schedule, const ListingTexts& texts,
+                                     const Fill<T>& fill) {
+  std::vector<T> records;
+  auto walked = walkPages(client, std::move(request), schedule, texts,
+                          [&](const std::string& body, int64_t page) {
+                            return decodeRecords(body, page, texts, fill, records);
+                          });
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return records;
+}
+
+}  // namespace oci
