@@ -21,14 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const LaunchOutcome launch =
       createInstance(*client, config, "Uocm:EU-FRANKFURT-1-AD-1", cloud.clock, cloud.random);
   fuzz::check(cloud.transport.requests.size() == 1, "a launch is sent once");
-  fuzz::check(launch.httpStatus.has_value(), "the answer's status is kept");
-  fuzz::check(launch.apiError.has_value() == isErrorStatus(status),
+  const CallError* refused = launch ? nullptr : &launch.error();
+  fuzz::check(refused ? refused->httpStatus.has_value() : !launch->httpStatus.empty(),
+              "the answer's status is kept");
+  fuzz::check((refused != nullptr && refused->apiError.has_value()) == isErrorStatus(status),
               "an error status, and only that, gives the service's error");
   if (status >= 200 && status <= 299) {
-    fuzz::check(launch.status.has_value(), "a 2xx answer is success whatever its body");
+    fuzz::check(launch.has_value(), "a 2xx answer is success whatever its body");
   }
   if (isErrorStatus(status)) {
-    fuzz::check(!launch.status && launch.status.error().message() == launch.apiError->text(),
+    fuzz::check(refused != nullptr && refused->message() == refused->apiError->text(),
                 "an error status fails with the service's error");
   }
   return 0;

@@ -70,7 +70,7 @@ LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const st
                              const Clock& clock, Random& random) {
   std::string token = retryToken(random);
   auto body = launchDetailsJson(cfg, domain, instanceDisplayName(clock.wallNow()));
-  if (!body) return {fail(body.error()), std::nullopt, std::nullopt};
+  if (!body) return fail(body.error());
   CallDetails details{
       .method = "POST",
       .operationPath = "/instances",
@@ -80,10 +80,10 @@ LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const st
       .referenceLink = std::string(kLaunchReference),
   };
   const CallOutcome outcome = compute.call(std::move(details), kSingleAttemptSchedule);
-  LaunchOutcome launch{launchStatus(outcome), std::nullopt, std::nullopt};
-  if (const HttpResponse* response = outcome.response()) launch.httpStatus = response->statusText;
-  if (const ApiError* error = outcome.apiError()) launch.apiError = *error;
-  return launch;
+  if (auto launched = launchStatus(outcome); !launched) {
+    return std::unexpected(callError(outcome, std::move(launched.error())));
+  }
+  return Launched{outcome.response()->statusText};
 }
 
 }  // namespace oci

@@ -46,12 +46,12 @@ CallResult<std::vector<Instance>> ListInstances(ServiceClient& compute,
 // and sent as "opc-retry-token" on every attempt of it, so the service creates at most one instance
 // however often the schedule sends the request.
 //
-// The status is the call's error unchanged (an ApiError's text holds the service's message,
+// The error is the call's error unchanged (an ApiError's text holds the service's message,
 // such as "Out of host capacity"), with two exceptions. An answer with a 2xx status means the
 // instance exists, so it is success even when its body did not arrive whole: reporting an error
 // would launch, and pay for, a second instance at the next tick. Another status the call treats
 // as success (1xx, 3xx) must carry a JSON object, else the decoder's reason is the error.
-// httpStatus is the answer's status text exactly when the service answered, apiError the
+// Created or not, the answer's status line is kept exactly when the service answered, and the
 // service's error for statuses 400 to 599. A non-finite OCPUS or MemoryInGbs gives
 // launchDetailsJson's error, and nothing is sent.
 LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const std::string& domain,

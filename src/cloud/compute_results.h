@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "base/error.h"
-#include "oci/api_error.h"
+#include "cloud/call_result.h"
 
 namespace oci {
 
@@ -20,13 +19,14 @@ struct Instance {
   bool operator==(const Instance&) const = default;
 };
 
-struct LaunchOutcome {
-  Status status;  // no error exactly when the instance was created
-  // The status line of the service's answer ("500 Internal Server Error") whenever the service
-  // answered; absent when no answer came (connection, TLS, time-out, a request never sent).
-  std::optional<std::string> httpStatus;
-  // The service's error, kept whole, when it answered with a status from 400 to 599.
-  std::optional<ApiError> apiError;
+// A launch that created the instance.
+struct Launched {
+  std::string httpStatus;  // the status line of the service's answer ("200 OK")
 };
+
+// A launch: created, or the call's error with what the service answered (call_result.h): the
+// status line whenever an answer came ("500 Internal Server Error"), its ApiError, kept whole,
+// for a status from 400 to 599.
+using LaunchOutcome = CallResult<Launched>;
 
 }  // namespace oci

@@ -41,6 +41,11 @@ Config settings() {
   return testing::workedExample();
 }
 
+// The status line of the launch's answer, whether it created the instance or not.
+std::optional<std::string> statusLine(const LaunchOutcome& outcome) {
+  return outcome ? std::optional(outcome->httpStatus) : outcome.error().httpStatus;
+}
+
 TEST_F(ComputeTest, ListingFollowsNextPagesAndKeepsTheServiceOrder) {
   transport.answer(200,
                    R"([{"shape":"A","lifecycleState":"RUNNING","displayName":"web"},)"
@@ -174,8 +179,8 @@ TEST_F(ComputeTest, LaunchSendsTheLaunchDetailsWithARetryToken) {
   for (uint64_t i = 0; i < 32; ++i) random.script.push_back(i);
   transport.answer(200, R"({"id":"ocid1.instance.oc1..i"})");
   const LaunchOutcome outcome = launch(settings());
-  EXPECT_TRUE(outcome.status.has_value()) << outcome.status.error().message();
-  EXPECT_EQ(outcome.httpStatus, "200 OK");
+  EXPECT_TRUE(outcome.has_value()) << outcome.error().message();
+  EXPECT_EQ(statusLine(outcome), "200 OK");
   ASSERT_EQ(transport.requests.size(), 1u);
   const HttpRequest& sent = transport.requests[0];
   EXPECT_EQ(sent.method, "POST");
@@ -195,8 +200,8 @@ TEST_F(ComputeTest, EveryAttemptOfOneLaunchCarriesTheSameTokenAndTheNextLaunchAN
   transport.answer(200, "{}");
   transport.answer(200, "{}");
   auto compute = client();
-  EXPECT_TRUE(createInstance(*compute, settings(), "AD-1", clock, random).status.has_value());
-  EXPECT_TRUE(createInstance(*compute, settings(), "AD-1", clock, random).status.has_value());
+  EXPECT_TRUE(createInstance(*compute, settings(), "AD-1", clock, random).has_value());
+  EXPECT_TRUE(createInstance(*compute, settings(), "AD-1", clock, random).has_value());
   ASSERT_EQ(transport.requests.size(), 4u);
   const auto tokens = sentHeader("opc-retry-token");
   EXPECT_EQ(tokens[0].size(), kRetryTokenLength);
@@ -237,13 +242,13 @@ TEST_F(ComputeTest, LaunchOutcomeFollowsTheAnswer) {
     transport.script.clear();
     c.answer(transport);
     const LaunchOutcome outcome = launch(settings());
-    EXPECT_EQ(outcome.httpStatus, c.httpStatus) << c.name;
+    EXPECT_EQ(statusLine(outcome), c.httpStatus) << c.name;
     if (c.errorStart.empty()) {
-      EXPECT_TRUE(outcome.status.has_value()) << c.name << ": " << outcome.status.error().message();
+      EXPECT_TRUE(outcome.has_value()) << c.name << ": " << outcome.error().message();
     } else {
-      ASSERT_FALSE(outcome.status.has_value()) << c.name;
-      EXPECT_TRUE(outcome.status.error().message().starts_with(c.errorStart))
-          << c.name << ": " << outcome.status.error().message();
+      ASSERT_FALSE(outcome.has_value()) << c.name;
+      EXPECT_TRUE(outcome.error().message().starts_with(c.errorStart))
+          << c.name << ": " << outcome.error().message();
     }
   }
 }
@@ -251,18 +256,18 @@ TEST_F(ComputeTest, LaunchOutcomeFollowsTheAnswer) {
 TEST_F(ComputeTest, CapacityRefusalKeepsTheServiceMessage) {
   transport.answer(500, std::string(kCapacity));
   const LaunchOutcome outcome = launch(settings());
-  ASSERT_FALSE(outcome.status.has_value());
-  EXPECT_NE(outcome.status.error().message().find("Out of host capacity"), std::string::npos)
-      << outcome.status.error().message();
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_NE(outcome.error().message().find("Out of host capacity"), std::string::npos)
+      << outcome.error().message();
 }
 
 TEST_F(ComputeTest, ShapeSettingsThatAreNotNumbersSendNothing) {
   Config cfg = settings();
   cfg.OCPUS = std::nanf("");
   const LaunchOutcome outcome = launch(cfg);
-  ASSERT_FALSE(outcome.status.has_value());
-  EXPECT_EQ(outcome.status.error().message(), "json: unsupported value: NaN");
-  EXPECT_EQ(outcome.httpStatus, std::nullopt);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(outcome.error().message(), "json: unsupported value: NaN");
+  EXPECT_EQ(statusLine(outcome), std::nullopt);
   EXPECT_TRUE(transport.requests.empty());
 }
 

@@ -16,18 +16,15 @@ constexpr std::string_view kDomainExhausted = "Domain out of capacity: ";
 
 // Only the service's own error can say the domain is full: a refusal that was never sent (an
 // open circuit breaker) may quote an earlier answer's words.
-bool outOfCapacity(const LaunchOutcome& outcome) {
-  return outcome.apiError && outcome.apiError->message.find(kOutOfCapacity) != std::string::npos;
+bool outOfCapacity(const CallError& refused) {
+  return refused.apiError && refused.apiError->message.find(kOutOfCapacity) != std::string::npos;
 }
 
 // The end of an attempt that `call` failed, with what the service answered it.
-AttemptEnd failedAt(CloudCall call, const std::optional<std::string>& httpStatus,
-                    const std::optional<ApiError>& apiError) {
-  return {AttemptEnd::Kind::kOtherError,
-          FailedCall{call, httpStatus, apiError ? apiError->code : std::string()}};
-}
 AttemptEnd failedAt(CloudCall call, const CallError& error) {
-  return failedAt(call, error.httpStatus, error.apiError);
+  return {
+      AttemptEnd::Kind::kOtherError,
+      FailedCall{call, error.httpStatus, error.apiError ? error.apiError->code : std::string()}};
 }
 
 }  // namespace
@@ -67,18 +64,19 @@ AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper&
   for (const std::string& domain : settings.AvailabilityDomains) {
     logger.println({kTryingDomain, domain});
     const LaunchOutcome outcome = cloud.createInstance(settings, domain);
-    if (outcome.status) {
+    if (outcome) {
       cloud.notify(settings, true);
       return {Kind::kCreated, std::nullopt};
     }
     pause(random, sleeper);
-    if (!outOfCapacity(outcome)) {
-      if (outcome.httpStatus) {
-        logger.printf(kServiceRefused, {domain, *outcome.httpStatus});
+    const CallError& refused = outcome.error();
+    if (!outOfCapacity(refused)) {
+      if (refused.httpStatus) {
+        logger.printf(kServiceRefused, {domain, *refused.httpStatus});
       } else {
-        logger.printf(kNoAnswer, {domain, outcome.status.error()});
+        logger.printf(kNoAnswer, {domain, refused});
       }
-      return failedAt(CloudCall::kLaunchInstance, outcome.httpStatus, outcome.apiError);
+      return failedAt(CloudCall::kLaunchInstance, refused);
     }
     logger.println({kDomainExhausted, domain});
   }

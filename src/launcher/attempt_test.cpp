@@ -45,7 +45,7 @@ class ScriptedCloud final : public CloudOperations {
   LaunchOutcome createInstance(const Config&, const std::string& domain) override {
     record("createInstance " + domain);
     const size_t n = launchesMade++;
-    return n < launches.size() ? launches[n] : LaunchOutcome{fail("unscripted launch"), {}, {}};
+    return n < launches.size() ? launches[n] : LaunchOutcome(fail("unscripted launch"));
   }
   void notify(const Config& cfg, bool created) override {
     record((created ? "notify created " : "notify not created ") +
@@ -69,18 +69,17 @@ ApiError apiError(int status, std::string code, std::string message) {
 
 // An outcome whose status is the service's error text, as the signed call makes it.
 LaunchOutcome answeredWith(ApiError error, std::string httpStatus) {
-  return {fail(error.text()), std::move(httpStatus), std::move(error)};
+  return std::unexpected(CallError(Error(error.text()), std::move(httpStatus), std::move(error)));
 }
 
-const LaunchOutcome kCreated{{}, "200 OK", std::nullopt};
+const LaunchOutcome kCreated = Launched{"200 OK"};
 const LaunchOutcome kExhausted = answeredWith(
     apiError(500, "InternalError", "Out of host capacity."), "500 Internal Server Error");
 const LaunchOutcome kNotAuthorized = answeredWith(
     apiError(404, "NotAuthorizedOrNotFound", "Authorization failed."), "404 Not Found");
-const LaunchOutcome kNoAnswer{fail("connection reset by peer"), std::nullopt, std::nullopt};
-const LaunchOutcome kExhaustedWithoutAnswer{
-    fail("circuit breaker is open: last answer said Out of host capacity."), std::nullopt,
-    std::nullopt};
+const LaunchOutcome kNoAnswer = fail("connection reset by peer");
+const LaunchOutcome kExhaustedWithoutAnswer =
+    fail("circuit breaker is open: last answer said Out of host capacity.");
 const LaunchOutcome kLowerCasePhrase = answeredWith(
     apiError(500, "InternalError", "out of host capacity"), "500 Internal Server Error");
 
