@@ -5,7 +5,6 @@
 #include "base/format.h"
 #include "base/grid.h"
 #include "notify/channels.h"
-#include "notify/ntfy.h"
 
 namespace oci {
 namespace {

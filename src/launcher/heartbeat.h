@@ -50,7 +50,8 @@ inline constexpr std::string_view kHeartbeatTitle = "## \u23F3 OCI Launcher Stil
 // heartbeat shares with a failure notice that carries it.
 inline constexpr std::string_view kHeartbeatFactsFormat =
     "**Attempts**: %d since %s\n**Last attempt**: %s";
-// Facts, region, shape, then OCPUs and memory with one decimal (formatOneDecimal).
+// Facts, region, shape, then OCPUs and memory with one decimal (formatOneDecimal,
+// notify/notifier.h).
 inline constexpr std::string_view kHeartbeatBodyFormat =
     "%s\n**Region**: %s\n**Shape**: %s\n\n**Specifications:**\n- OCPUs: %s\n- Memory: %s GB";
 inline constexpr std::string_view kHeartbeatTags = "cloud,oci,heartbeat";

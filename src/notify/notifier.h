@@ -36,6 +36,11 @@ class Notifier {
 
 using Notifiers = std::vector<std::unique_ptr<Notifier>>;
 
+// A message's numbers (OCPUs, memory): `value` with exactly one digit after the decimal point,
+// rounded to nearest with an exact tie going to the even digit: 4 gives "4.0", 1.25 "1.2", 0.75
+// "0.8". Infinities and NaN are "+Inf", "-Inf" and "NaN".
+std::string formatOneDecimal(float value);
+
 // Posts `message` through each notifier in order. A failed post is logged on a line of its own
 // (the notifier's failureFormat) and the others still post; nothing is retried, nothing returned.
 void postToEach(const Notifiers& notifiers, const Message& message, Logger& logger);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/fakes.h"
 #include "support/local_zone.h"
 
@@ -26,6 +28,32 @@ class RecordingNotifier final : public Notifier {
   Status answer_;
   std::string_view failureFormat_;
 };
+
+TEST(FormatOneDecimal, RoundsTheExactValueToNearestWithTiesToEven) {
+  struct Case {
+    float value;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {4, "4.0"},
+      {6, "6.0"},
+      {1.25f, "1.2"},
+      {0.75f, "0.8"},
+      {0.25f, "0.2"},
+      {2.5f, "2.5"},
+      {-1.25f, "-1.2"},
+      {0, "0.0"},
+      // Not ties in binary: 0.05f is a little above 0.05, 0.35f a little below 0.35.
+      {0.05f, "0.1"},
+      {0.35f, "0.3"},
+      {1e10f, "10000000000.0"},
+      {3.4028235e38f, "340282346638528859811704183484516925440.0"},
+      {std::numeric_limits<float>::infinity(), "+Inf"},
+      {-std::numeric_limits<float>::infinity(), "-Inf"},
+      {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatOneDecimal(c.value), c.text) << c.text;
+}
 
 // Several channels: each gets the message in turn, each failure is logged on its own line with
 // that channel's format, and a failure stops none of the others.

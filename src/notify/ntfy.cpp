@@ -1,8 +1,5 @@
 #include "notify/ntfy.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "base/format.h"
 #include "http/query.h"
 #include "notify/redirect.h"
@@ -52,16 +49,6 @@ Result<HttpResponse> exchangeWithNtfy(HttpRequest request, HttpTransport& transp
     next->timeout = left;
     request = std::move(*next);
   }
-}
-
-std::string formatOneDecimal(float value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-  // Widening to double is exact, and glibc prints the exact binary value rounded half to even,
-  // so a float that is exactly a tie (1.25) goes to the even digit.
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-  return std::string(text, static_cast<size_t>(length));
 }
 
 std::string ntfyBody(const Message& message) {

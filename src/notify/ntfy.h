@@ -49,11 +49,6 @@ inline constexpr std::string_view kTooManyRedirectsText = "stopped after 10 redi
 inline constexpr std::string_view kRedirectTimeText =
     "the 10-second limit ran out while following redirects";
 
-// `value` with exactly one digit after the decimal point, rounded to nearest with an exact tie
-// going to the even digit: 4 gives "4.0", 1.25 "1.2", 0.75 "0.8". Infinities and NaN are
-// "+Inf", "-Inf" and "NaN".
-std::string formatOneDecimal(float value);
-
 // The body ntfy receives: the title, a blank line, the body.
 std::string ntfyBody(const Message& message);
 

@@ -2,7 +2,6 @@
 
 #include "base/format.h"
 #include "notify/channels.h"
-#include "notify/ntfy.h"
 
 namespace oci {
 namespace {

@@ -20,7 +20,7 @@ inline constexpr std::string_view kInstanceNotCreatedText = "Failed to create in
 // The titles' marks are U+2705 and U+274C; the leading "## " makes a Markdown heading.
 inline constexpr std::string_view kSuccessTitle = "## \u2705 OCI Instance Created Successfully!";
 inline constexpr std::string_view kFailureTitle = "## \u274C OCI Instance Creation Failed";
-// Status, region, shape, then OCPUs and memory with one decimal (formatOneDecimal, ntfy.h).
+// Status, region, shape, then OCPUs and memory with one decimal (formatOneDecimal, notifier.h).
 inline constexpr std::string_view kOutcomeBodyFormat =
     "**Status**: %s\n**Region**: %s\n**Shape**: %s\n\n**Specifications:**\n"
     "- OCPUs: %s\n- Memory: %s GB";
