@@ -5,8 +5,6 @@
 #include "base/system.h"
 #include "cli/command_line.h"
 #include "cli/schedule.h"
-#include "launcher/attempt.h"
-#include "launcher/heartbeat.h"
 #include "launcher/system_services.h"
 
 int main(int argc, char** argv) {
@@ -20,11 +18,6 @@ int main(int argc, char** argv) {
   }
 
   SystemServices system(standardError);
-  Services& services = system.services();
-
-  Heartbeat heartbeat(services.clock);
-  runSchedule(
-      commandLine.minutes, [&] { return runAttempt(services, heartbeat); }, services,
-      [&] { heartbeat.sendIfDue(services.transport, services.logger); });
+  runLauncher(commandLine.minutes, system.services());
   return 0;
 }

@@ -12,9 +12,9 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
+constexpr std::string_view kTestMessageTitle = "## oci-launcher-check";
 constexpr std::string_view kTestMessageFormat =
-    "## oci-launcher-check\n\nA test message: oci-launcher will report here.\n\n"
-    "**Region**: %s\n**Shape**: %s";
+    "A test message: oci-launcher will report here.\n\n**Region**: %s\n**Shape**: %s";
 
 // Whether an answer body says {"healthy": true}.
 bool healthy(const std::string& body) {
@@ -92,8 +92,9 @@ void checkHealth(CheckState& state, const std::string& shown) {
 
 }  // namespace
 
-std::string ntfyTestMessage(const Config& cfg) {
-  return format(kTestMessageFormat, {cfg.Region, cfg.Shape});
+Message ntfyTestMessage(const Config& cfg) {
+  return {std::string(kTestMessageTitle), format(kTestMessageFormat, {cfg.Region, cfg.Shape}),
+          kNtfyTestTags, cfg.NTFYPriority};
 }
 
 void checkNtfy(CheckState& state, bool sendTestMessage) {
@@ -118,8 +119,8 @@ void checkNtfy(CheckState& state, bool sendTestMessage) {
   if (!checkAddress(state, shown)) return;
   checkHealth(state, shown);
   if (!sendTestMessage) return;
-  if (auto posted = deliverNtfyMessage(cfg, {ntfyTestMessage(cfg), kNtfyTestTags, cfg.NTFYPriority},
-                                       state.services.transport, state.services.clock);
+  if (auto posted = postNtfyMessage(cfg, ntfyTestMessage(cfg), state.services.transport,
+                                    state.services.clock);
       !posted) {
     state.report.fail("test notification", posted.error().message(),
                       "check NTFY_SERVER, NTFY_TOPIC and NTFY_TOKEN (a protected topic needs a "

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "check/check_state.h"
+#include "notify/notifier.h"
 
 namespace oci {
 
@@ -15,8 +16,9 @@ inline constexpr std::string_view kNtfyHealthPath = "/v1/health";
 inline constexpr std::chrono::seconds kNtfyHealthTimeLimit{10};
 inline constexpr std::string_view kNtfyTestTags = "cloud,oci,test";
 
-// The test message's Markdown.
-std::string ntfyTestMessage(const Config& cfg);
+// The test message: its title, Markdown naming the region and shape, kNtfyTestTags and the
+// settings' priority.
+Message ntfyTestMessage(const Config& cfg);
 
 void checkNtfy(CheckState& state, bool sendTestMessage);
 

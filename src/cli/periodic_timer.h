@@ -1,12 +1,13 @@
-// Ticks on a fixed grid: start + k × period, k = 1, 2, 3, …, where start is the moment the timer
-// is made. At most one tick that has fallen due is held for the taker; a tick that falls due
-// while one is held is dropped. The grid never shifts, however late ticks are taken.
+// Ticks on a fixed grid (base/grid.h): start + k × period, k = 1, 2, 3, …, where start is the
+// moment the timer is made. At most one tick that has fallen due is held for the taker; a tick that
+// falls due while one is held is dropped. The grid never shifts, however late ticks are taken.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 #include "base/clock.h"
+#include "base/grid.h"
 
 namespace oci {
 
@@ -22,8 +23,7 @@ class PeriodicTimer {
  private:
   const Clock& clock_;
   Sleeper& sleeper_;
-  const std::chrono::steady_clock::time_point start_;
-  const std::chrono::nanoseconds period_;
+  const Grid grid_;
   int64_t next_ = 1;  // index k of the earliest grid point not yet taken or dropped
 };
 

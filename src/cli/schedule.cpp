@@ -2,6 +2,7 @@
 
 #include "base/pause.h"
 #include "cli/periodic_timer.h"
+#include "launcher/launch_run.h"
 
 namespace oci {
 namespace {
@@ -28,6 +29,12 @@ void runSchedule(int64_t minutes, const Attempt& attempt, const Services& servic
     if (afterFailure) afterFailure();
     pause(services.random, services.sleeper);
   }
+}
+
+void runLauncher(int64_t minutes, Services& services) {
+  LaunchRun run(services);
+  runSchedule(
+      minutes, [&run] { return run.attempt(); }, services, [&run] { run.afterFailedAttempt(); });
 }
 
 }  // namespace oci

@@ -14,7 +14,7 @@ namespace oci {
 // One launch attempt; true exactly when it created an instance.
 using Attempt = std::function<bool()>;
 // What the periodic mode does after each attempt that created no instance, before the pause
-// (the heartbeat, launcher/heartbeat.h).
+// (the heartbeat's turn, launcher/launch_run.h).
 using AfterFailedAttempt = std::function<void()>;
 
 // REQUIRES: 0 <= minutes <= kMaxMinutes (command_line.h).
@@ -22,5 +22,9 @@ using AfterFailedAttempt = std::function<void()>;
 // in the periodic mode only: never after the single attempt, never after a success.
 void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services,
                  const AfterFailedAttempt& afterFailure = {});
+
+// The program's run: runSchedule with the attempts and the heartbeat of one LaunchRun
+// (launcher/launch_run.h), made when the run starts.
+void runLauncher(int64_t minutes, Services& services);
 
 }  // namespace oci

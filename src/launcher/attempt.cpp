@@ -30,19 +30,20 @@ AttemptEnd failedAt(CloudCall call, const CallError& error) {
 }  // namespace
 
 AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript) {
-  auto prepared = prepareAttempt(services, postscript);
+  auto prepared = prepareAttempt(services);
   if (!prepared) {
     services.logger.write(prepared.error().line);
     return {AttemptEnd{}, std::move(prepared.error().settings)};
   }
   AttemptReport report{AttemptEnd{}, prepared->settings};
-  report.end = run(std::move(prepared->settings), *prepared->cloud, services.random,
+  NotifyingReporter reporter(services, postscript);
+  report.end = run(std::move(prepared->settings), *prepared->cloud, reporter, services.random,
                    services.sleeper, services.logger);
   return report;
 }
 
-AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
-               Logger& logger) {
+AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporter, Random& random,
+               Sleeper& sleeper, Logger& logger) {
   using Kind = AttemptEnd::Kind;
   if (settings.AvailabilityDomains.empty()) {
     auto domains = cloud.ListAvailabilityDomains(settings.TenancyID);
@@ -65,7 +66,7 @@ AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper&
     logger.println({kTryingDomain, domain});
     const LaunchOutcome outcome = cloud.createInstance(settings, domain);
     if (outcome) {
-      cloud.notify(settings, true);
+      reporter.report(settings, true);
       return {Kind::kCreated, std::nullopt};
     }
     pause(random, sleeper);
@@ -80,7 +81,7 @@ AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper&
     }
     logger.println({kDomainExhausted, domain});
   }
-  cloud.notify(settings, false);
+  reporter.report(settings, false);
   return {Kind::kAllDomainsFull, std::nullopt};
 }
 

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/logger.h"
 #include "launcher/cloud_operations.h"
+#include "launcher/outcome_reporter.h"
 #include "launcher/prepare_attempt.h"
 #include "oci/services.h"
 #include "settings/config.h"
@@ -64,12 +65,13 @@ struct AttemptReport {
   std::optional<Config> settings;
 };
 
-// The whole attempt. `postscript` is asked for the text that follows the failure notice, as
-// prepareAttempt (prepare_attempt.h) says.
+// The whole attempt, its outcomes told by a NotifyingReporter (outcome_reporter.h) with
+// `postscript`.
 AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript = {});
 
-// The attempt once prepared: what it does with `settings` through `cloud`.
-AttemptEnd run(Config settings, CloudOperations& cloud, Random& random, Sleeper& sleeper,
-               Logger& logger);
+// The attempt once prepared: what it does with `settings` through `cloud`, its two notified
+// outcomes told through `reporter`.
+AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporter, Random& random,
+               Sleeper& sleeper, Logger& logger);
 
 }  // namespace oci

@@ -24,8 +24,9 @@ Listing<Record> listing(const Result<std::vector<Record>>& records, const Listin
   return std::unexpected(CallError(records.error(), answer.httpStatus, answer.apiError));
 }
 
-// Answers each operation from its script and records the calls in order.
-class ScriptedCloud final : public CloudOperations {
+// Answers each operation from its script and records the calls, the outcome reports among them,
+// in order.
+class ScriptedCloud final : public CloudOperations, public OutcomeReporter {
  public:
   Result<std::vector<std::string>> discovered = std::vector<std::string>{};
   Result<std::vector<Instance>> instances = std::vector<Instance>{};
@@ -47,7 +48,7 @@ class ScriptedCloud final : public CloudOperations {
     const size_t n = launchesMade++;
     return n < launches.size() ? launches[n] : LaunchOutcome(fail("unscripted launch"));
   }
-  void notify(const Config& cfg, bool created) override {
+  void report(const Config& cfg, bool created) override {
     record((created ? "notify created " : "notify not created ") +
            std::to_string(cfg.AvailabilityDomains.size()));
   }
@@ -101,7 +102,7 @@ class AttemptTest : public ::testing::Test {
     random.fallback = 13;
   }
 
-  bool runAttempt() { return run(settings, cloud, random, sleeper, logger).created(); }
+  bool runAttempt() { return run(settings, cloud, cloud, random, sleeper, logger).created(); }
 
   std::string log() const {
     std::string text;
@@ -309,7 +310,7 @@ TEST_F(AttemptTest, EachEndingSaysHowItEnded) {
   for (const auto& c : cases) {
     cloud = ScriptedCloud{};
     c.script(cloud);
-    EXPECT_EQ(run(settings, cloud, random, sleeper, logger), c.end) << c.name;
+    EXPECT_EQ(run(settings, cloud, cloud, random, sleeper, logger), c.end) << c.name;
   }
 }
 

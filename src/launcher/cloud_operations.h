@@ -1,6 +1,5 @@
 // The cloud operations an attempt drives once it is prepared (prepare_attempt.h), as run()
-// (attempt.h) sees them. The live ones call Identity, Compute and the ntfy server; tests script
-// them.
+// (attempt.h) sees them. The live ones call Identity and Compute; tests script them.
 #pragma once
 
 #include <optional>
@@ -28,9 +27,6 @@ class CloudOperations {
   virtual Listing<Instance> ListInstances(const std::string& compartmentId) = 0;
   // One launch request in `domain`.
   virtual LaunchOutcome createInstance(const Config& settings, const std::string& domain) = 0;
-  // Writes the attempt's outcome line ("Instance created" when `created`, else "Failed to create
-  // instance") and posts the notification; never fails (notify/outcome.h).
-  virtual void notify(const Config& settings, bool created) = 0;
 };
 
 }  // namespace oci

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "base/format.h"
-#include "notify/ntfy.h"
-#include "notify/outcome.h"
+#include "base/grid.h"
+#include "notify/channels.h"
 
 namespace oci {
 namespace {
@@ -52,12 +52,14 @@ std::string heartbeatFacts(int64_t attempts, std::chrono::system_clock::time_poi
   return format(kHeartbeatFactsFormat, {attempts, localTimestamp(since), describeEnd(last)});
 }
 
-std::string heartbeatMessage(const Config& cfg, int64_t attempts,
-                             std::chrono::system_clock::time_point since, const AttemptEnd& last) {
+Message heartbeatMessage(const Config& cfg, int64_t attempts,
+                         std::chrono::system_clock::time_point since, const AttemptEnd& last) {
   const std::string ocpus = formatOneDecimal(cfg.OCPUS);
   const std::string memory = formatOneDecimal(cfg.MemoryInGbs);
-  return format(kHeartbeatFormat, {kHeartbeatTitle, heartbeatFacts(attempts, since, last),
-                                   cfg.Region, cfg.Shape, ocpus, memory});
+  return {std::string(kHeartbeatTitle),
+          format(kHeartbeatBodyFormat,
+                 {heartbeatFacts(attempts, since, last), cfg.Region, cfg.Shape, ocpus, memory}),
+          kHeartbeatTags, kHeartbeatPriority};
 }
 
 Heartbeat::Heartbeat(const Clock& clock)
@@ -65,8 +67,8 @@ Heartbeat::Heartbeat(const Clock& clock)
 
 bool Heartbeat::takeDuePoints(const Config& settings) {
   if (settings.NTFYHeartbeatHours <= 0) return false;
-  const std::chrono::hours period(settings.NTFYHeartbeatHours);
-  const int64_t points = (clock_.steadyNow() - startSteady_) / period;
+  const Grid grid{startSteady_, std::chrono::hours(settings.NTFYHeartbeatHours)};
+  const int64_t points = grid.pointsPassed(clock_.steadyNow());
   if (points <= pointsPassed_) return false;
   pointsPassed_ = points;
   return true;
@@ -96,21 +98,11 @@ void Heartbeat::sendIfDue(HttpTransport& transport, Logger& logger) {
   }
   if (notice != FailureNotice::kNone) return;
   if (!settings_ || !takeDuePoints(*settings_)) return;
-  if (!settings_->NTFYEnabled || settings_->NTFYTopic.empty()) return;
+  const Notifiers notifiers = notifiersFor(*settings_, transport, clock_, logger);
+  if (notifiers.empty()) return;
 
   logger.printf(kHeartbeatLine, {attempts_, localTimestamp(startWall_)});
-  const NtfyMessage message{heartbeatMessage(*settings_, attempts_, startWall_, lastEnd_),
-                            kHeartbeatTags, kHeartbeatPriority};
-  const Status sent = postNtfyMessage(*settings_, message, transport, clock_, logger);
-  if (!sent) logger.printf(kNotificationFailedFormat, {sent.error()});
-}
-
-bool runAttempt(Services& services, Heartbeat& heartbeat) {
-  const AttemptReport report = runAttempt(services, [&heartbeat](const Config& settings) {
-    return heartbeat.foldIntoFailureNotice(settings);
-  });
-  heartbeat.record(report);
-  return report.end.created();
+  postToEach(notifiers, heartbeatMessage(*settings_, attempts_, startWall_, lastEnd_), logger);
 }
 
 }  // namespace oci

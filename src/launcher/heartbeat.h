@@ -4,22 +4,21 @@
 // (with the failed call's HTTP status and error code when another error ended it), and what it
 // is trying to launch.
 //
-// The state lives here, in one object that main makes when the run starts and the schedule
-// (cli/schedule.h) drives: runAttempt(services, heartbeat) counts every attempt and keeps how it
-// ended; after each attempt that did not create an instance, before the pause, the schedule
-// calls sendIfDue.
+// The state lives here, in one object that the launcher's run (launch_run.h) holds from its
+// start: every attempt is recorded in it; after each attempt that did not create an instance,
+// before the pause, the schedule (cli/schedule.h) has the run call sendIfDue.
 //
 // When: heartbeat points lie on the grid start + k × NTFYHeartbeatHours, k = 1, 2, … (steady
-// time), so the first comes a full period after the start, never at it. After an attempt, a
-// heartbeat goes when a point has passed since the last one went, once however many passed, and
-// the attempt it follows is the "last attempt" it reports. The latest settings that loaded decide
-// the period and where the message goes; before any loaded, nothing is sent.
+// time, base/grid.h), so the first comes a full period after the start, never at it. After an
+// attempt, a heartbeat goes when a point has passed since the last one went, once however many
+// passed, and the attempt it follows is the "last attempt" it reports. The latest settings that
+// loaded decide the period and where the message goes; before any loaded, nothing is sent.
 //
 // One message per attempt: an attempt that finds every domain full posts its failure notice
 // (unless NTFY_NOTIFY_FAILURES is false) seconds before the heartbeat after it would go, and two
 // messages in the same second buzz the phone twice for one event. So the notice carries the
 // heartbeat: when a point has passed by the time the notice is about to be posted
-// (foldIntoFailureNotice, asked through prepareAttempt's FailureNoticePostscript), the
+// (foldIntoFailureNotice, asked through the attempt's FailureNoticePostscript), the
 // heartbeat's facts (attempts since the start, how this attempt ended) follow the notice's own
 // text after a blank line, the point counts as dealt with, and sendIfDue after that attempt only
 // logs kHeartbeatFoldedLine. The notice keeps its own title, tags and priority: it is the more
@@ -40,7 +39,7 @@
 #include "base/logger.h"
 #include "http/http.h"
 #include "launcher/attempt.h"
-#include "oci/services.h"
+#include "notify/notifier.h"
 #include "settings/config.h"
 
 namespace oci {
@@ -51,9 +50,10 @@ inline constexpr std::string_view kHeartbeatTitle = "## \u23F3 OCI Launcher Stil
 // heartbeat shares with a failure notice that carries it.
 inline constexpr std::string_view kHeartbeatFactsFormat =
     "**Attempts**: %d since %s\n**Last attempt**: %s";
-// Title, facts, region, shape, then OCPUs and memory with one decimal (formatOneDecimal).
-inline constexpr std::string_view kHeartbeatFormat =
-    "%s\n\n%s\n**Region**: %s\n**Shape**: %s\n\n**Specifications:**\n- OCPUs: %s\n- Memory: %s GB";
+// Facts, region, shape, then OCPUs and memory with one decimal (formatOneDecimal,
+// notify/notifier.h).
+inline constexpr std::string_view kHeartbeatBodyFormat =
+    "%s\n**Region**: %s\n**Shape**: %s\n\n**Specifications:**\n- OCPUs: %s\n- Memory: %s GB";
 inline constexpr std::string_view kHeartbeatTags = "cloud,oci,heartbeat";
 inline constexpr int64_t kHeartbeatPriority = 1;  // ntfy's "min": no sound, no pop-up
 // The log line before the message is posted.
@@ -93,9 +93,9 @@ std::string describeEnd(const AttemptEnd& end);
 std::string heartbeatFacts(int64_t attempts, std::chrono::system_clock::time_point since,
                            const AttemptEnd& last);
 
-// The message body: kHeartbeatFormat filled.
-std::string heartbeatMessage(const Config& cfg, int64_t attempts,
-                             std::chrono::system_clock::time_point since, const AttemptEnd& last);
+// The message: kHeartbeatTitle, kHeartbeatBodyFormat filled, kHeartbeatTags, kHeartbeatPriority.
+Message heartbeatMessage(const Config& cfg, int64_t attempts,
+                         std::chrono::system_clock::time_point since, const AttemptEnd& last);
 
 class Heartbeat {
  public:
@@ -107,7 +107,7 @@ class Heartbeat {
   // heartbeat point has passed since the last one: marks the points dealt with and returns
   // heartbeatFacts for this attempt (counted, ending with every domain full) for the notice to
   // carry after its text; otherwise "". Either way, sendIfDue after this attempt posts nothing.
-  // REQUIRES: the notice goes (notificationGoes, notify/ntfy.h); called before this attempt's
+  // REQUIRES: the notice goes (notificationGoes, notify/outcome.h); called before this attempt's
   // record, once.
   std::string foldIntoFailureNotice(const Config& settings);
 
@@ -117,18 +117,11 @@ class Heartbeat {
   // After an attempt whose failure notice carried the heartbeat: logs kHeartbeatFoldedLine and
   // nothing more; after one whose notice went without it: nothing. Otherwise, when the latest
   // settings have NTFYHeartbeatHours > 0 and a heartbeat point has passed since the last one:
-  // logs kHeartbeatLine and posts heartbeatMessage (postNtfyMessage, notify/ntfy.h) with
-  // kHeartbeatTags and kHeartbeatPriority; a failed post is logged as any failed notification
-  // ("Failed to send NTFY notification: %v") and not repeated. With notifications off
-  // (NTFYEnabled false or no topic) the point passes without a line or a message.
+  // logs kHeartbeatLine and hands heartbeatMessage to the settings' channels (postToEach,
+  // notify/notifier.h): a failed post is logged as any failed notification ("Failed to send NTFY
+  // notification: %v") and not repeated. With notifications off (no channel on,
+  // notify/channels.h) the point passes without a line or a message.
   void sendIfDue(HttpTransport& transport, Logger& logger);
-
-  std::chrono::system_clock::time_point startedAt() const { return startWall_; }
-  int64_t attempts() const { return attempts_; }
-  const AttemptEnd& lastEnd() const { return lastEnd_; }
-  // How many heartbeat points have been dealt with (sent, failed, carried by a failure notice
-  // or passed while off).
-  int64_t pointsPassed() const { return pointsPassed_; }
 
  private:
   // The failure notice of the latest attempt, as sendIfDue needs to know it.
@@ -147,9 +140,5 @@ class Heartbeat {
   int64_t pointsPassed_ = 0;
   FailureNotice notice_ = FailureNotice::kNone;
 };
-
-// One attempt (runAttempt, attempt.h) recorded in `heartbeat`, its failure notice carrying the
-// heartbeat when one is due (foldIntoFailureNotice); true exactly when it created an instance.
-bool runAttempt(Services& services, Heartbeat& heartbeat);
 
 }  // namespace oci

@@ -1,15 +1,10 @@
 #include "launcher/heartbeat.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <functional>
 
 #include "notify/ntfy.h"
 #include "support/fake_services.h"
 #include "support/local_zone.h"
-#include "support/temp_dir.h"
-#include "support/test_keys.h"
 
 namespace oci {
 namespace {
@@ -20,6 +15,8 @@ using std::chrono::seconds;
 using Kind = AttemptEnd::Kind;
 
 const AttemptEnd kFull{Kind::kAllDomainsFull, std::nullopt};
+// When the fake clock's run starts, as the heartbeat reports it.
+const auto kStarted = std::chrono::system_clock::time_point(testing::FakeClock::kDefaultWall);
 
 Config heartbeatSettings(int64_t everyHours) {
   Config cfg;
@@ -37,8 +34,7 @@ Config heartbeatSettings(int64_t everyHours) {
 
 TEST(HeartbeatMessage, TellsAttemptsStartLastEndAndWhatIsWanted) {
   const testing::LocalZone zone("UTC0");
-  const auto since = std::chrono::system_clock::time_point(testing::FakeClock::kDefaultWall);
-  EXPECT_EQ(heartbeatMessage(heartbeatSettings(1), 12, since, kFull),
+  EXPECT_EQ(ntfyBody(heartbeatMessage(heartbeatSettings(1), 12, kStarted, kFull)),
             "## \xE2\x8F\xB3 OCI Launcher Still Trying\n\n"
             "**Attempts**: 12 since 2025/01/31 09:42:05\n"
             "**Last attempt**: out of host capacity in every availability domain\n"
@@ -115,16 +111,15 @@ TEST_F(HeartbeatTest, FirstComesAFullPeriodAfterTheStartThenOneEachPeriod) {
   const std::vector<size_t> sentAfter =
       run(7, minutes(20), {AttemptReport{kFull, heartbeatSettings(1)}});
   EXPECT_EQ(sentAfter, (std::vector<size_t>{0, 0, 1, 1, 1, 2, 2}));
-  EXPECT_EQ(heartbeat.attempts(), 7);
 
   ASSERT_EQ(transport.requests.size(), 2u);
   const HttpRequest& first = transport.requests[0];
   EXPECT_EQ(first.url, "https://ntfy.example/alerts");
-  EXPECT_EQ(first.body, heartbeatMessage(heartbeatSettings(1), 3, heartbeat.startedAt(), kFull));
+  EXPECT_EQ(first.body, ntfyBody(heartbeatMessage(heartbeatSettings(1), 3, kStarted, kFull)));
   EXPECT_EQ(findHeader(first.headers, "Priority"), "1") << "not the settings' 4";
   EXPECT_EQ(findHeader(first.headers, "Tags"), "cloud,oci,heartbeat");
   EXPECT_EQ(transport.requests[1].body,
-            heartbeatMessage(heartbeatSettings(1), 6, heartbeat.startedAt(), kFull));
+            ntfyBody(heartbeatMessage(heartbeatSettings(1), 6, kStarted, kFull)));
   EXPECT_EQ(logLines(),
             (std::vector<std::string>{"Still trying after 3 attempts since 2025/01/31 09:42:05\n",
                                       "NTFY notification sent successfully\n",
@@ -140,7 +135,17 @@ TEST_F(HeartbeatTest, PassedPointsGiveOneHeartbeatAndTheGridStays) {
       run(3, minutes(150), {AttemptReport{kFull, heartbeatSettings(1)}});
   // 2:30 (points 1 and 2 passed), 5:00 (3, 4, 5), 7:30 (6, 7).
   EXPECT_EQ(sentAfter, (std::vector<size_t>{1, 2, 3}));
-  EXPECT_EQ(heartbeat.pointsPassed(), 7);
+
+  // Points 6 and 7 were dealt with at 7:30: the next heartbeat waits for point 8, at 8:00.
+  transport.answer(200);
+  clock.advance(minutes(29) + seconds(19));  // 7:59:59
+  heartbeat.record({kFull, heartbeatSettings(1)});
+  heartbeat.sendIfDue(transport, logger);
+  EXPECT_EQ(transport.requests.size(), 3u);
+  clock.advance(seconds(1));
+  heartbeat.record({kFull, heartbeatSettings(1)});
+  heartbeat.sendIfDue(transport, logger);
+  EXPECT_EQ(transport.requests.size(), 4u);
 }
 
 TEST_F(HeartbeatTest, ReportsTheLastAttemptAndTheLatestSettingsThatLoaded) {
@@ -153,9 +158,8 @@ TEST_F(HeartbeatTest, ReportsTheLastAttemptAndTheLatestSettingsThatLoaded) {
        AttemptReport{{Kind::kOtherError, std::nullopt}, std::nullopt}});
   ASSERT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(transport.requests[0].body,
-            heartbeatMessage(renamed, 3, heartbeat.startedAt(),
-                             AttemptEnd{Kind::kOtherError, std::nullopt}));
-  EXPECT_EQ(heartbeat.lastEnd(), (AttemptEnd{Kind::kOtherError, std::nullopt}));
+            ntfyBody(heartbeatMessage(renamed, 3, kStarted,
+                                      AttemptEnd{Kind::kOtherError, std::nullopt})));
 }
 
 TEST_F(HeartbeatTest, NothingGoesWhenOffOrSilent) {
@@ -211,8 +215,18 @@ TEST_F(HeartbeatTest, APointPassingAfterAPlainFailureNoticeWaitsForTheNextAttemp
   heartbeat.record({census, cfg});
   heartbeat.sendIfDue(transport, logger);
   ASSERT_EQ(transport.requests.size(), 1u);
-  EXPECT_EQ(transport.requests[0].body, heartbeatMessage(cfg, 2, heartbeat.startedAt(), census));
-  EXPECT_EQ(heartbeat.pointsPassed(), 1);
+  EXPECT_EQ(transport.requests[0].body, ntfyBody(heartbeatMessage(cfg, 2, kStarted, census)));
+
+  // Point 1 is dealt with; point 2 (2:00) is the next.
+  transport.answer(200);
+  clock.advance(minutes(39) + seconds(56));  // 1:59:59
+  heartbeat.record({census, cfg});
+  heartbeat.sendIfDue(transport, logger);
+  EXPECT_EQ(transport.requests.size(), 1u);
+  clock.advance(seconds(1));
+  heartbeat.record({census, cfg});
+  heartbeat.sendIfDue(transport, logger);
+  EXPECT_EQ(transport.requests.size(), 2u);
 }
 
 // The longest period: 720 hours, the first heartbeat at day 30 and not an attempt earlier.
@@ -223,134 +237,6 @@ TEST_F(HeartbeatTest, ThirtyDaysAtMost) {
   EXPECT_EQ(sentAfter[28], 0u);
   EXPECT_EQ(sentAfter[29], 1u);
   EXPECT_EQ(sentAfter[30], 1u);
-}
-
-constexpr std::string_view kAttemptSettings =
-    "OCI_REGION=eu-frankfurt-1\n"
-    "OCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
-    "OCI_USER_ID=ocid1.user.oc1..u\n"
-    "OCI_KEY_FINGERPRINT=aa:bb\n"
-    "OCI_PRIVATE_KEY_FILENAME=key.pem\n"
-    "OCI_SHAPE=VM.Standard.A1.Flex\n"
-    "OCI_OCPUS=4\n"
-    "OCI_MEMORY_IN_GBS=24\n"
-    "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
-    "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
-    "OCI_AVAILABILITY_DOMAIN=AD-1\n"
-    "NTFY_ENABLED=true\n"
-    "NTFY_SERVER=https://ntfy.example\n"
-    "NTFY_TOPIC=alerts\n";
-
-// Whole attempts, as main runs them with -t 20 (runAttempt(services, heartbeat), then sendIfDue),
-// in fake time: the settings in a scratch folder that is the working directory, a cloud whose
-// one domain is always full and whose census is empty unless a test says otherwise, and an ntfy
-// server that takes every message.
-class HeartbeatAttemptsTest : public ::testing::Test, protected testing::FakeServices {
- protected:
-  void SetUp() override {
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    homePath = homeFolder.path();
-    folder.write("key.pem", testing::rsaPkcs1Pem());
-    transport.onSend = [this](const HttpRequest& request) {
-      transport.script.push_back(answerTo(request));
-    };
-  }
-  void TearDown() override { EXPECT_EQ(chdir(previous), 0); }
-
-  HttpResponse answerTo(const HttpRequest& request) const {
-    if (request.url.starts_with("https://ntfy.example/")) return testing::httpResponse(200);
-    if (request.method == "POST") {
-      return testing::httpResponse(500,
-                                   R"({"code":"InternalError","message":"Out of host capacity."})");
-    }
-    return listing;
-  }
-
-  // `count` attempts on the 20-minute grid with `settings` (.env); before the k-th (from 1),
-  // `listingFor(k)` sets the census's answer. Returns the ntfy messages (bodies) posted by each
-  // attempt and the heartbeat check after it.
-  std::vector<std::vector<std::string>> runAttempts(
-      std::string_view settings, int count,
-      const std::function<HttpResponse(int)>& listingFor = {}) {
-    folder.write(".env", settings);
-    std::vector<std::vector<std::string>> posted;
-    for (int k = 1; k <= count; ++k) {
-      clock.advance(minutes(20) * k - clock.sinceStart());
-      listing = listingFor ? listingFor(k) : testing::httpResponse(200, "[]");
-      const size_t before = transport.requests.size();
-      EXPECT_FALSE(runAttempt(services, heartbeat));
-      heartbeat.sendIfDue(transport, logger);
-      std::vector<std::string> bodies;
-      for (size_t i = before; i < transport.requests.size(); ++i) {
-        const HttpRequest& r = transport.requests[i];
-        if (r.url.starts_with("https://ntfy.example/")) bodies.push_back(r.body.value_or(""));
-      }
-      posted.push_back(std::move(bodies));
-    }
-    return posted;
-  }
-
-  std::vector<std::string> logLines() const {
-    std::vector<std::string> lines;
-    for (const auto& w : sink.writes) lines.push_back(w.substr(20));
-    return lines;
-  }
-
-  testing::LocalZone zone{"UTC0"};
-  testing::TempDir folder, homeFolder;
-  char previous[4096];
-  HttpResponse listing;
-  Heartbeat heartbeat{clock};
-  const Config wanted = heartbeatSettings(1);  // region, shape, OCPUs, memory as in .env
-};
-
-// The attempt at 1:00 finds every domain full and a heartbeat due: one message goes, the failure
-// notice with the heartbeat's facts after its own text, where two went a second apart. The next
-// point (2:00, after a census request refused with 429) still gets its heartbeat, which names
-// the call, the status and the code.
-TEST_F(HeartbeatAttemptsTest, AFailureNoticeCarriesTheHeartbeatDueWithIt) {
-  const auto posted =
-      runAttempts(std::string(kAttemptSettings) + "NTFY_HEARTBEAT_HOURS=1\n", 6, [](int k) {
-        return k == 6 ? testing::httpResponse(429, R"({"code":"TooManyRequests",)"
-                                                   R"("message":"slow down"})")
-                      : testing::httpResponse(200, "[]");
-      });
-  const std::string notice = ntfyMessage(wanted, false);
-  const std::string folded = notice + "\n\n" + heartbeatFacts(3, heartbeat.startedAt(), kFull);
-  const AttemptEnd refused{
-      Kind::kOtherError,
-      FailedCall{CloudCall::kListInstances, "429 Too Many Requests", "TooManyRequests"}};
-  const std::vector<std::vector<std::string>> expected = {
-      {notice}, {notice}, {folded},
-      {notice}, {notice}, {heartbeatMessage(wanted, 6, heartbeat.startedAt(), refused)}};
-  EXPECT_EQ(posted, expected);
-  EXPECT_EQ(heartbeat.pointsPassed(), 2);
-
-  const std::vector<std::string> lines = logLines();
-  const std::vector<std::string> third(lines.begin() + 8, lines.begin() + 13);
-  EXPECT_EQ(third, (std::vector<std::string>{
-                       "Trying domain:  AD-1\n", "Domain out of capacity:  AD-1\n",
-                       "Failed to create instance\n", "NTFY notification sent successfully\n",
-                       "Still trying after 3 attempts since 2025/01/31 09:42:05 (added to the "
-                       "failure notification)\n"}));
-}
-
-// Without a heartbeat the failure notices are the plain ones, byte for byte, and nothing else
-// goes.
-TEST_F(HeartbeatAttemptsTest, WithoutAHeartbeatTheNoticesAreUnchanged) {
-  const std::string notice = ntfyMessage(wanted, false);
-  EXPECT_EQ(runAttempts(kAttemptSettings, 4),
-            (std::vector<std::vector<std::string>>{{notice}, {notice}, {notice}, {notice}}));
-  EXPECT_EQ(heartbeat.pointsPassed(), 0);
-}
-
-// Without failure notices nothing carries the heartbeat: it goes on its own at 1:00.
-TEST_F(HeartbeatAttemptsTest, WithoutFailureNoticesTheHeartbeatGoesAlone) {
-  const auto posted = runAttempts(
-      std::string(kAttemptSettings) + "NTFY_HEARTBEAT_HOURS=1\nNTFY_NOTIFY_FAILURES=false\n", 4);
-  EXPECT_EQ(posted, (std::vector<std::vector<std::string>>{
-                        {}, {}, {heartbeatMessage(wanted, 3, heartbeat.startedAt(), kFull)}, {}}));
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 #include "cloud/identity.h"
 #include "cloud/service_client.h"
 #include "credentials/config_provider.h"
-#include "notify/ntfy.h"
-#include "notify/outcome.h"
 #include "settings/load_config.h"
 
 namespace oci {
@@ -14,11 +12,8 @@ namespace {
 
 class LiveCloud final : public CloudOperations {
  public:
-  LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials,
-            FailureNoticePostscript postscript)
-      : services_(services),
-        credentials_(std::move(credentials)),
-        postscript_(std::move(postscript)) {}
+  LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials)
+      : services_(services), credentials_(std::move(credentials)) {}
 
   // The clients sign with credentials_, which must be in place first.
   Status createClients() {
@@ -40,29 +35,17 @@ class LiveCloud final : public CloudOperations {
   LaunchOutcome createInstance(const Config& settings, const std::string& domain) override {
     return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);
   }
-  void notify(const Config& settings, bool created) override {
-    if (created) {
-      handleSuccess(settings, services_.transport, services_.clock, services_.logger);
-    } else {
-      // Asked only for a notice that goes, so that what it answers reaches the user.
-      const std::string postscript =
-          postscript_ && notificationGoes(settings, false) ? postscript_(settings) : std::string();
-      handleFailure(settings, services_.transport, services_.clock, services_.logger, postscript);
-    }
-  }
 
  private:
   Services& services_;
   std::unique_ptr<CredentialsProvider> credentials_;
   std::unique_ptr<ServiceClient> compute_;
   std::unique_ptr<ServiceClient> identity_;
-  FailureNoticePostscript postscript_;
 };
 
 }  // namespace
 
-std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(
-    Services& services, FailureNoticePostscript postscript) {
+std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& services) {
   auto settings = loadConfig(services.environment);
   if (!settings) {
     return std::unexpected(
@@ -74,8 +57,7 @@ std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(
     return std::unexpected(
         PreparationFailure{format(kLoadCredentialsFailed, {credentials.error()}), *settings});
   }
-  auto cloud =
-      std::make_unique<LiveCloud>(services, std::move(*credentials), std::move(postscript));
+  auto cloud = std::make_unique<LiveCloud>(services, std::move(*credentials));
   if (auto created = cloud->createClients(); !created) {
     return std::unexpected(PreparationFailure{created.error().message(), *settings});
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,15 +33,7 @@ struct PreparationFailure {
   std::optional<Config> settings;
 };
 
-// Asked with the attempt's settings when its failure notice is about to be posted (notify with
-// `created` false, after every domain was full, and only when notificationGoes says the notice
-// goes, notify/ntfy.h): the text to add after the notice's own message, or "" for none. The
-// heartbeat (heartbeat.h) answers with its facts when one is due.
-using FailureNoticePostscript = std::function<std::string(const Config& settings)>;
-
-// The prepared attempt, or why there is none. Its operations' notify adds `postscript`'s answer,
-// when one is given, to the failure notice (handleFailure, notify/outcome.h).
-std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(
-    Services& services, FailureNoticePostscript postscript = {});
+// The prepared attempt, or why there is none.
+std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& services);
 
 }  // namespace oci

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "notify/ntfy.h"
-#include "notify/outcome.h"
 #include "support/fake_services.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
@@ -147,50 +145,6 @@ TEST_F(PrepareAttemptTest, AFailedListingKeepsWhatTheServiceAnswered) {
   ASSERT_FALSE(unanswered.has_value());
   EXPECT_EQ(unanswered.error().httpStatus, std::nullopt);
   EXPECT_FALSE(unanswered.error().apiError.has_value());
-}
-
-// The failure notice carries the postscript's text, which is asked for only when that notice
-// goes: not for the success notice, not with failure notices off.
-TEST_F(PrepareAttemptTest, TheFailureNoticeCarriesThePostscriptWhenItGoes) {
-  folder.write(".env", std::string(kSettings) +
-                           "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example\nNTFY_TOPIC=t\n");
-  folder.write("key.pem", testing::rsaPkcs1Pem());
-  int asked = 0;
-  auto prepared = prepareAttempt(services, [&asked](const Config&) {
-    ++asked;
-    return std::string("**Attempts**: 3");
-  });
-  ASSERT_TRUE(prepared.has_value()) << prepared.error().line;
-  Config& cfg = prepared->settings;
-  transport.answer(200);
-  transport.answer(200);
-
-  prepared->cloud->notify(cfg, false);
-  EXPECT_EQ(asked, 1);
-  ASSERT_EQ(transport.requests.size(), 1u);
-  EXPECT_EQ(transport.requests[0].body, ntfyMessage(cfg, false) + "\n\n**Attempts**: 3");
-
-  prepared->cloud->notify(cfg, true);
-  EXPECT_EQ(asked, 1);
-  ASSERT_EQ(transport.requests.size(), 2u);
-  EXPECT_EQ(transport.requests[1].body, ntfyMessage(cfg, true));
-
-  cfg.NTFYNotifyFailures = false;
-  prepared->cloud->notify(cfg, false);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(transport.requests.size(), 2u);
-}
-
-TEST_F(PrepareAttemptTest, NotifyWritesTheOutcomeLine) {
-  folder.write(".env", kSettings);
-  folder.write("key.pem", testing::rsaPkcs1Pem());
-  auto prepared = prepareAttempt(services);
-  ASSERT_TRUE(prepared.has_value()) << prepared.error().line;
-  prepared->cloud->notify(prepared->settings, true);
-  prepared->cloud->notify(prepared->settings, false);
-  EXPECT_EQ(log(),
-            std::string(kInstanceCreatedText) + "\n" + std::string(kInstanceNotCreatedText) + "\n");
-  EXPECT_TRUE(transport.requests.empty()) << "notifications are off unless NTFY_ENABLED";
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "notify/ntfy.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "base/format.h"
 #include "http/query.h"
 #include "notify/redirect.h"
@@ -12,11 +9,11 @@ namespace {
 
 constexpr std::string_view kBadLocationPrefix = "bad redirect location: ";
 
-HttpRequest ntfyRequest(const Config& cfg, const NtfyMessage& message) {
+HttpRequest ntfyRequest(const Config& cfg, const Message& message) {
   HttpRequest request;
   request.method = "POST";
   request.url = ntfyTopicUrl(cfg);
-  request.body = message.body;
+  request.body = ntfyBody(message);
   request.timeout = kNtfyTimeLimit;
   request.headers = {{"Content-Type", "application/json"}, {"Markdown", "yes"}};
   if (!cfg.NTFYToken.empty())
@@ -54,52 +51,20 @@ Result<HttpResponse> exchangeWithNtfy(HttpRequest request, HttpTransport& transp
   }
 }
 
-std::string formatOneDecimal(float value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-  // Widening to double is exact, and glibc prints the exact binary value rounded half to even,
-  // so a float that is exactly a tie (1.25) goes to the even digit.
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-  return std::string(text, static_cast<size_t>(length));
+std::string ntfyBody(const Message& message) {
+  return message.title + "\n\n" + message.body;
 }
 
-std::string ntfyMessage(const Config& cfg, bool success) {
-  const std::string ocpus = formatOneDecimal(cfg.OCPUS);
-  const std::string memory = formatOneDecimal(cfg.MemoryInGbs);
-  return format(kNtfyMessageFormat, {success ? kNtfySuccessTitle : kNtfyFailureTitle, kNtfyStatus,
-                                     cfg.Region, cfg.Shape, ocpus, memory});
-}
-
-bool notificationGoes(const Config& cfg, bool success) {
-  return cfg.NTFYEnabled && !cfg.NTFYTopic.empty() && (success || cfg.NTFYNotifyFailures);
-}
-
-Status sendNTFYNotification(const Config& cfg, bool success, HttpTransport& transport,
-                            const Clock& clock, Logger& logger, std::string_view postscript) {
-  if (!notificationGoes(cfg, success)) return {};
-  std::string body = ntfyMessage(cfg, success);
-  if (!postscript.empty()) {
-    body += kNtfyPostscriptSeparator;
-    body += postscript;
-  }
-  return postNtfyMessage(
-      cfg, {std::move(body), success ? kNtfySuccessTags : kNtfyFailureTags, cfg.NTFYPriority},
-      transport, clock, logger);
-}
-
-Status postNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
-                       const Clock& clock, Logger& logger) {
+Status sendNTFYNotification(const Config& cfg, const Message& message, HttpTransport& transport,
+                            const Clock& clock, Logger& logger) {
   if (!cfg.NTFYEnabled || cfg.NTFYTopic.empty()) return {};
-  if (auto delivered = deliverNtfyMessage(cfg, message, transport, clock); !delivered) {
-    return delivered;
-  }
+  if (auto posted = postNtfyMessage(cfg, message, transport, clock); !posted) return posted;
   logger.println({kNtfySentText});
   return {};
 }
 
-Status deliverNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTransport& transport,
-                          const Clock& clock) {
+Status postNtfyMessage(const Config& cfg, const Message& message, HttpTransport& transport,
+                       const Clock& clock) {
   HttpRequest request = ntfyRequest(cfg, message);
   if (const auto origin = httpOrigin(request.url); !origin) {
     return fail(Error::wrap(std::string(kNtfyRequestErrorPrefix), origin.error()));
@@ -108,6 +73,13 @@ Status deliverNtfyMessage(const Config& cfg, const NtfyMessage& message, HttpTra
   if (!answer) return fail(Error::wrap(std::string(kNtfySendErrorPrefix), answer.error()));
   if (answer->statusCode != 200) return fail(format(kNtfyStatusFormat, {answer->statusCode}));
   return {};
+}
+
+NtfyNotifier::NtfyNotifier(Config cfg, HttpTransport& transport, const Clock& clock, Logger& logger)
+    : cfg_(std::move(cfg)), transport_(transport), clock_(clock), logger_(logger) {}
+
+Status NtfyNotifier::post(const Message& message) {
+  return sendNTFYNotification(cfg_, message, transport_, clock_, logger_);
 }
 
 }  // namespace oci

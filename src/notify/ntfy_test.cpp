@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notify/outcome.h"
 #include "notify/redirect.h"
 #include "support/fakes.h"
 #include "support/local_zone.h"
@@ -37,37 +38,12 @@ struct Harness {
   testing::ScriptedTransport transport;
 
   Status send(const Config& cfg, bool success = true) {
-    return sendNTFYNotification(cfg, success, transport, clock, logger);
+    return sendNTFYNotification(cfg, outcomeMessage(cfg, success), transport, clock, logger);
   }
 };
 
-TEST(FormatOneDecimal, RoundsTheExactValueToNearestWithTiesToEven) {
-  struct Case {
-    float value;
-    std::string_view text;
-  };
-  const Case cases[] = {
-      {4, "4.0"},
-      {6, "6.0"},
-      {1.25f, "1.2"},
-      {0.75f, "0.8"},
-      {0.25f, "0.2"},
-      {2.5f, "2.5"},
-      {-1.25f, "-1.2"},
-      {0, "0.0"},
-      // Not ties in binary: 0.05f is a little above 0.05, 0.35f a little below 0.35.
-      {0.05f, "0.1"},
-      {0.35f, "0.3"},
-      {1e10f, "10000000000.0"},
-      {3.4028235e38f, "340282346638528859811704183484516925440.0"},
-      {std::numeric_limits<float>::infinity(), "+Inf"},
-      {-std::numeric_limits<float>::infinity(), "-Inf"},
-      {std::numeric_limits<float>::quiet_NaN(), "NaN"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(formatOneDecimal(c.value), c.text) << c.text;
-}
-
-TEST(NtfyMessage, IsTheExactMarkdownOfEitherOutcome) {
+// What ntfy receives of either outcome.
+TEST(NtfyBody, IsTheExactMarkdownOfEitherOutcome) {
   Config small = enabledConfig();
   small.Region = "";
   small.OCPUS = 1.25f;
@@ -92,9 +68,11 @@ TEST(NtfyMessage, IsTheExactMarkdownOfEitherOutcome) {
        "**Region**: \n**Shape**: shape-1\n\n**Specifications:**\n"
        "- OCPUs: 1.2\n- Memory: 6.0 GB"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ntfyMessage(c.cfg, c.success), c.message) << c.name;
-  EXPECT_EQ(kNtfySuccessTitle.size(), 41u);
-  EXPECT_EQ(kNtfyFailureTitle.size(), 35u);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ntfyBody(outcomeMessage(c.cfg, c.success)), c.message) << c.name;
+  }
+  EXPECT_EQ(kSuccessTitle.size(), 41u);
+  EXPECT_EQ(kFailureTitle.size(), 35u);
 }
 
 // The topic comes from a settings file; it must name a topic and nothing else on the server.
@@ -178,7 +156,7 @@ TEST(SendNtfyNotification, PostsTheMessageWithItsHeaders) {
     const HttpRequest& sent = h.transport.requests[0];
     EXPECT_EQ(sent.method, "POST") << c.name;
     EXPECT_EQ(sent.url, c.url) << c.name;
-    EXPECT_EQ(sent.body, ntfyMessage(cfg, c.success)) << c.name;
+    EXPECT_EQ(sent.body, ntfyBody(outcomeMessage(cfg, c.success))) << c.name;
     EXPECT_EQ(sent.timeout, seconds(10)) << c.name;
     ASSERT_EQ(sent.headers.size(), c.headers.size()) << c.name;
     for (size_t i = 0; i < c.headers.size(); ++i) {
@@ -205,79 +183,36 @@ TEST(SendNtfyNotification, DoesNothingWhenOffOrWithoutTopic) {
   }
 }
 
-// NTFY_NOTIFY_FAILURES=false silences the failure notice alone.
-TEST(SendNtfyNotification, FailureNoticeCanBeTurnedOffAndTheSuccessNoticeStays) {
-  Config cfg = enabledConfig();
-  cfg.NTFYNotifyFailures = false;
-  Harness h;
-  h.transport.answer(200);
-  EXPECT_TRUE(h.send(cfg, false).has_value());
-  EXPECT_TRUE(h.transport.requests.empty());
-  EXPECT_TRUE(h.sink.writes.empty());
-
-  EXPECT_TRUE(h.send(cfg, true).has_value());
-  ASSERT_EQ(h.transport.requests.size(), 1u);
-  EXPECT_EQ(h.transport.requests[0].body, ntfyMessage(cfg, true));
-}
-
 // A postscript (the heartbeat's facts) rides on the notice after a blank line, under the
 // notice's own tags and priority.
 TEST(SendNtfyNotification, APostscriptFollowsTheMessageAfterABlankLine) {
   const Config cfg = enabledConfig();
   Harness h;
   h.transport.answer(200);
-  ASSERT_TRUE(sendNTFYNotification(cfg, false, h.transport, h.clock, h.logger, "**Attempts**: 3")
+  ASSERT_TRUE(sendNTFYNotification(cfg, outcomeMessage(cfg, false, "**Attempts**: 3"), h.transport,
+                                   h.clock, h.logger)
                   .has_value());
   ASSERT_EQ(h.transport.requests.size(), 1u);
   const HttpRequest& sent = h.transport.requests[0];
-  EXPECT_EQ(sent.body, ntfyMessage(cfg, false) + "\n\n**Attempts**: 3");
+  EXPECT_EQ(sent.body, ntfyBody(outcomeMessage(cfg, false)) + "\n\n**Attempts**: 3");
   EXPECT_EQ(findHeader(sent.headers, "Tags"), "cloud,oci");
   EXPECT_EQ(findHeader(sent.headers, "Priority"), "3");
 }
 
-// notificationGoes says exactly when sendNTFYNotification posts: the heartbeat relies on it to
-// know whether a failure notice will carry its facts.
-TEST(NotificationGoes, AgreesWithWhatIsPosted) {
-  struct Case {
-    bool enabled;
-    std::string_view topic;
-    bool notifyFailures;
-    bool success;
-    bool goes;
-  };
-  const Case cases[] = {
-      {true, "alerts", true, false, true}, {true, "alerts", false, false, false},
-      {true, "alerts", false, true, true}, {false, "alerts", true, false, false},
-      {true, "", true, false, false},      {false, "alerts", true, true, false},
-  };
-  for (const auto& c : cases) {
-    Config cfg = enabledConfig();
-    cfg.NTFYEnabled = c.enabled;
-    cfg.NTFYTopic = c.topic;
-    cfg.NTFYNotifyFailures = c.notifyFailures;
-    Harness h;
-    h.transport.answer(200);
-    EXPECT_EQ(notificationGoes(cfg, c.success), c.goes);
-    EXPECT_TRUE(h.send(cfg, c.success).has_value());
-    EXPECT_EQ(h.transport.requests.size(), c.goes ? 1u : 0u)
-        << c.enabled << " " << c.topic << " " << c.notifyFailures << " " << c.success;
-  }
-}
-
 // Another message travels like a notification, with its own body, tags and priority; the
 // settings' priority plays no part in it.
-TEST(PostNtfyMessage, SendsTheGivenBodyTagsAndPriority) {
+TEST(SendNtfyNotification, SendsTheGivenTitleBodyTagsAndPriority) {
   Config cfg = enabledConfig();
   cfg.NTFYToken = kToken;
   cfg.NTFYPriority = 5;
   Harness h;
   h.transport.answer(200);
-  ASSERT_TRUE(
-      postNtfyMessage(cfg, {"body text", "a,b", 1}, h.transport, h.clock, h.logger).has_value());
+  const Message message{"## title", "body text", "a,b", 1};
+  ASSERT_TRUE(sendNTFYNotification(cfg, message, h.transport, h.clock, h.logger).has_value());
   ASSERT_EQ(h.transport.requests.size(), 1u);
   const HttpRequest& sent = h.transport.requests[0];
   EXPECT_EQ(sent.url, "https://ntfy.example/alerts");
-  EXPECT_EQ(sent.body, "body text");
+  EXPECT_EQ(sent.body, "## title\n\nbody text");
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Content-Type", "application/json"},
       {"Markdown", "yes"},
@@ -291,8 +226,27 @@ TEST(PostNtfyMessage, SendsTheGivenBodyTagsAndPriority) {
   }
 
   cfg.NTFYEnabled = false;
-  EXPECT_TRUE(postNtfyMessage(cfg, {"x", "a", 1}, h.transport, h.clock, h.logger).has_value());
+  EXPECT_TRUE(sendNTFYNotification(cfg, message, h.transport, h.clock, h.logger).has_value());
   EXPECT_EQ(h.transport.requests.size(), 1u) << "off: nothing sent";
+}
+
+// The setup check's test message goes whatever NTFY_ENABLED says, the same request, and the
+// check reports it itself: nothing is logged, a refusal is the same error.
+TEST(PostNtfyMessage, PostsWhenOffAndLogsNothing) {
+  Config cfg = enabledConfig();
+  cfg.NTFYEnabled = false;
+  Harness h;
+  h.transport.answer(200);
+  h.transport.answer(403);
+  const Message message{"## title", "body text", "a,b", 2};
+  ASSERT_TRUE(postNtfyMessage(cfg, message, h.transport, h.clock).has_value());
+  const Status refused = postNtfyMessage(cfg, message, h.transport, h.clock);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "ntfy server returned status 403");
+  ASSERT_EQ(h.transport.requests.size(), 2u);
+  EXPECT_EQ(h.transport.requests[0].body, "## title\n\nbody text");
+  EXPECT_EQ(findHeader(h.transport.requests[0].headers, "Priority"), "2");
+  EXPECT_TRUE(h.sink.writes.empty());
 }
 
 TEST(SendNtfyNotification, ReportsEveryFailureAsAnErrorWithoutLogging) {
@@ -382,7 +336,7 @@ TEST(SendNtfyNotification, FollowsRedirectsByTheirRules) {
     EXPECT_EQ(sent.method, hops[i].method) << i;
     EXPECT_EQ(sent.body.has_value(), hops[i].body) << i;
     if (hops[i].body) {
-      EXPECT_EQ(sent.body, ntfyMessage(cfg, true)) << i;
+      EXPECT_EQ(sent.body, ntfyBody(outcomeMessage(cfg, true))) << i;
     }
     EXPECT_EQ(findHeader(sent.headers, "Authorization").has_value(), hops[i].token) << i;
     EXPECT_EQ(findHeader(sent.headers, "Tags"), "cloud,oci,success") << i;

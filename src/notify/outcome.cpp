@@ -1,27 +1,45 @@
 #include "notify/outcome.h"
 
-#include "notify/ntfy.h"
+#include "base/format.h"
+#include "notify/channels.h"
 
 namespace oci {
 namespace {
 
-void report(std::string_view line, const Config& cfg, bool success, HttpTransport& transport,
-            const Clock& clock, Logger& logger, std::string_view postscript) {
+void report(std::string_view line, const Config& cfg, bool success, const Notifiers& notifiers,
+            Logger& logger, std::string_view postscript) {
   logger.println({line});
-  const Status sent = sendNTFYNotification(cfg, success, transport, clock, logger, postscript);
-  if (!sent) logger.printf(kNotificationFailedFormat, {sent.error()});
+  if (notificationGoes(cfg, success)) {
+    postToEach(notifiers, outcomeMessage(cfg, success, postscript), logger);
+  }
 }
 
 }  // namespace
 
-void handleSuccess(const Config& cfg, HttpTransport& transport, const Clock& clock,
-                   Logger& logger) {
-  report(kInstanceCreatedText, cfg, true, transport, clock, logger, {});
+Message outcomeMessage(const Config& cfg, bool success, std::string_view postscript) {
+  const std::string ocpus = formatOneDecimal(cfg.OCPUS);
+  const std::string memory = formatOneDecimal(cfg.MemoryInGbs);
+  std::string body =
+      format(kOutcomeBodyFormat, {kOutcomeStatus, cfg.Region, cfg.Shape, ocpus, memory});
+  if (!postscript.empty()) {
+    body += kPostscriptSeparator;
+    body += postscript;
+  }
+  return {std::string(success ? kSuccessTitle : kFailureTitle), std::move(body),
+          success ? kSuccessTags : kFailureTags, cfg.NTFYPriority};
 }
 
-void handleFailure(const Config& cfg, HttpTransport& transport, const Clock& clock, Logger& logger,
+bool notificationGoes(const Config& cfg, bool success) {
+  return notificationsOn(cfg) && (success || cfg.NTFYNotifyFailures);
+}
+
+void handleSuccess(const Config& cfg, const Notifiers& notifiers, Logger& logger) {
+  report(kInstanceCreatedText, cfg, true, notifiers, logger, {});
+}
+
+void handleFailure(const Config& cfg, const Notifiers& notifiers, Logger& logger,
                    std::string_view postscript) {
-  report(kInstanceNotCreatedText, cfg, false, transport, clock, logger, postscript);
+  report(kInstanceNotCreatedText, cfg, false, notifiers, logger, postscript);
 }
 
 }  // namespace oci

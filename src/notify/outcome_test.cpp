@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "notify/channels.h"
+#include "notify/ntfy.h"
 #include "support/fakes.h"
 #include "support/local_zone.h"
 #include "support/scripted_transport.h"
@@ -56,10 +58,11 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
     cfg.NTFYServer = "https://n";
     cfg.NTFYTopic = "t";
     cfg.NTFYToken = kToken;
+    const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
     if (c.success) {
-      handleSuccess(cfg, transport, clock, logger);
+      handleSuccess(cfg, notifiers, logger);
     } else {
-      handleFailure(cfg, transport, clock, logger);
+      handleFailure(cfg, notifiers, logger);
     }
     std::vector<std::string> expected;
     for (const auto& line : c.lines) expected.push_back("2025/01/31 09:42:05 " + line + "\n");
@@ -81,10 +84,12 @@ TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
   cfg.NTFYServer = "https://n";
   cfg.NTFYTopic = "t";
   cfg.NTFYNotifyFailures = false;
-  handleFailure(cfg, transport, clock, logger);
+  const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+  handleFailure(cfg, notifiers, logger);
   EXPECT_TRUE(transport.requests.empty());
-  handleSuccess(cfg, transport, clock, logger);
-  EXPECT_EQ(transport.requests.size(), 1u);
+  handleSuccess(cfg, notifiers, logger);
+  ASSERT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(transport.requests[0].body, ntfyBody(outcomeMessage(cfg, true)));
   EXPECT_EQ(sink.writes, (std::vector<std::string>{
                              "2025/01/31 09:42:05 Failed to create instance\n",
                              "2025/01/31 09:42:05 Instance created\n",
@@ -116,10 +121,48 @@ TEST(OutcomeHandlers, NeverLogTheToken) {
     cfg.NTFYServer = "https://n";
     cfg.NTFYTopic = "t";
     cfg.NTFYToken = kToken;
-    handleSuccess(cfg, transport, clock, logger);
+    handleSuccess(cfg, notifiersFor(cfg, transport, clock, logger), logger);
     ASSERT_FALSE(sink.writes.empty());
     EXPECT_EQ(sink.all().find(kToken), std::string::npos) << sink.all();
     EXPECT_NE(findHeader(transport.requests.at(0).headers, "Authorization"), std::nullopt);
+  }
+}
+
+// notificationGoes says exactly when an outcome is posted: the heartbeat relies on it to know
+// whether a failure notice will carry its facts.
+TEST(NotificationGoes, AgreesWithWhatIsPosted) {
+  struct Case {
+    bool enabled;
+    std::string_view topic;
+    bool notifyFailures;
+    bool success;
+    bool goes;
+  };
+  const Case cases[] = {
+      {true, "alerts", true, false, true}, {true, "alerts", false, false, false},
+      {true, "alerts", false, true, true}, {false, "alerts", true, false, false},
+      {true, "", true, false, false},      {false, "alerts", true, true, false},
+  };
+  for (const auto& c : cases) {
+    testing::FakeClock clock;
+    testing::CapturingSink sink;
+    Logger logger(clock, sink);
+    testing::ScriptedTransport transport;
+    transport.answer(200);
+    Config cfg;
+    cfg.NTFYEnabled = c.enabled;
+    cfg.NTFYServer = "https://n";
+    cfg.NTFYTopic = c.topic;
+    cfg.NTFYNotifyFailures = c.notifyFailures;
+    EXPECT_EQ(notificationGoes(cfg, c.success), c.goes);
+    const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+    if (c.success) {
+      handleSuccess(cfg, notifiers, logger);
+    } else {
+      handleFailure(cfg, notifiers, logger);
+    }
+    EXPECT_EQ(transport.requests.size(), c.goes ? 1u : 0u)
+        << c.enabled << " " << c.topic << " " << c.notifyFailures << " " << c.success;
   }
 }
 

@@ -1,0 +1,21 @@
+#include "launcher/launch_run.h"
+
+#include "launcher/attempt.h"
+
+namespace oci {
+
+LaunchRun::LaunchRun(Services& services) : services_(services), heartbeat_(services.clock) {}
+
+bool LaunchRun::attempt() {
+  const AttemptReport report = runAttempt(services_, [this](const Config& settings) {
+    return heartbeat_.foldIntoFailureNotice(settings);
+  });
+  heartbeat_.record(report);
+  return report.end.created();
+}
+
+void LaunchRun::afterFailedAttempt() {
+  heartbeat_.sendIfDue(services_.transport, services_.logger);
+}
+
+}  // namespace oci

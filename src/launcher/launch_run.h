@@ -1,0 +1,29 @@
+// The launcher's run as one unit: the attempts (attempt.h) and the heartbeat (heartbeat.h) that
+// remembers across them, which belong together because an attempt's failure notice may carry the
+// heartbeat's facts. The schedule (cli/schedule.h) calls attempt() at each tick and, after each
+// attempt of the periodic mode that created nothing, afterFailedAttempt() before the pause.
+#pragma once
+
+#include "launcher/heartbeat.h"
+#include "oci/services.h"
+
+namespace oci {
+
+class LaunchRun {
+ public:
+  // The run starts now, on the services' clock. `services` must outlive the run.
+  explicit LaunchRun(Services& services);
+
+  // One whole attempt (runAttempt, attempt.h), its failure notice carrying the heartbeat when
+  // one is due, recorded in the heartbeat; true exactly when it created an instance.
+  bool attempt();
+
+  // The heartbeat, when one is due (Heartbeat::sendIfDue).
+  void afterFailedAttempt();
+
+ private:
+  Services& services_;
+  Heartbeat heartbeat_;
+};
+
+}  // namespace oci

@@ -1,0 +1,21 @@
+// Which channels the settings turn on: the one place that decides who hears of an outcome or a
+// heartbeat. Today ntfy alone (NTFYEnabled and a topic).
+#pragma once
+
+#include "base/clock.h"
+#include "base/logger.h"
+#include "http/http.h"
+#include "notify/notifier.h"
+#include "settings/config.h"
+
+namespace oci {
+
+// Whether the settings turn on at least one channel.
+bool notificationsOn(const Config& cfg);
+
+// The channels the settings turn on, in order; empty when none is. Each copies what it needs of
+// `cfg`; `transport`, `clock` and `logger` must outlive them.
+Notifiers notifiersFor(const Config& cfg, HttpTransport& transport, const Clock& clock,
+                       Logger& logger);
+
+}  // namespace oci
