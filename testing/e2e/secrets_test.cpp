@@ -44,10 +44,8 @@ class SecretsEndToEnd : public ::testing::Test {
     home.secrets.add("ntfy token", std::string(kNtfyToken));
     home.secrets.add("ntfy server password", std::string(kNtfyPassword));
     home.secrets.add("proxy password", std::string(kProxyPassword));
-    // The debug log on, every secret set: an API key user whose settings name no OCPUs or
-    // memory, notifying with a token.
-    home.settings.erase("OCI_OCPUS");
-    home.settings.erase("OCI_MEMORY_IN_GBS");
+    // The debug log on, and every secret set: notifications with a token, to a server whose
+    // address holds a password.
     home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1";
     home.settings["OCI_LAUNCHER_DEBUG"] = "1";
     home.enableNtfy(kNtfyToken);
