@@ -31,34 +31,15 @@
 #include "base/system.h"
 #include "credentials/instance_principals.h"
 #include "http/curl_transport.h"
-#include "keys/private_key.h"
 #include "launcher/attempt.h"
 #include "oci/services.h"
-#include "support/fake_cloud.h"
-#include "support/generated_keys.h"
-#include "support/temp_dir.h"
-#include "support/test_keys.h"
+#include "support/launcher_home.h"
 
 namespace oci {
 namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
-constexpr std::string_view kSettings =
-    "OCI_REGION=eu-frankfurt-1\n"
-    "OCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
-    "OCI_USER_ID=ocid1.user.oc1..u\n"
-    "OCI_KEY_FINGERPRINT=aa:bb\n"
-    "OCI_PRIVATE_KEY_FILENAME=key.pem\n"
-    "OCI_SHAPE=VM.Standard.A1.Flex\n"
-    "OCI_OCPUS=4\n"
-    "OCI_MEMORY_IN_GBS=24\n"
-    "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
-    "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
-    "NTFY_ENABLED=true\n"
-    "NTFY_SERVER=https://ntfy.example.test\n"
-    "NTFY_TOPIC=launches\n";
 constexpr const char* kHosts[] = {"identity.eu-frankfurt-1.oci.oraclecloud.com",
                                   "iaas.eu-frankfurt-1.oraclecloud.com", "ntfy.example.test"};
 constexpr int kRequestsPerAttempt = 6;
@@ -93,20 +74,17 @@ long residentKib() {
 }
 
 int runLoop(int attempts, int early, bool reconnect) {
-  testing::FakeCloud fake;
-  testing::TempDir dir;
-  dir.write("key.pem", testing::rsaPkcs1Pem());
-  dir.write(".env", std::string(kSettings));
-  const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-  json scenario;
-  scenario["keys"][std::string(kKeyId)] = testing::publicKeyPem(key);
-  scenario["operations"]["LaunchInstance"]["default"] = "out_of_capacity";
-  fake.loadScenario(scenario);
+  testing::LauncherHome folder;
+  folder.enableNtfy();
+  folder.scenario["operations"]["LaunchInstance"]["default"] = "out_of_capacity";
+  folder.prepare();
+  testing::FakeCloud& fake = folder.fake;
 
+  // The attempts run in this process: its own environment is the run's (ScopedProxy clears the
+  // variables that could let a request past the fake).
   const testing::ScopedProxy proxy(fake.proxyUrl());
-  setenv("HOME", dir.path().c_str(), 1);
-  setenv("OCI_DEFAULT_CERTS_PATH", fake.caPemPath().c_str(), 1);
-  std::filesystem::current_path(dir.path());
+  for (const auto& [name, value] : folder.environment) setenv(name.c_str(), value.c_str(), 1);
+  std::filesystem::current_path(folder.dir.path());
 
   SystemClock clock;
   NoPause sleeper;

@@ -5,15 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <map>
 #include <regex>
 
 #include "keys/fingerprint.h"
-#include "support/binary_runner.h"
-#include "support/fake_cloud.h"
+#include "support/end_to_end_home.h"
 #include "support/generated_keys.h"
-#include "support/secrets.h"
-#include "support/temp_dir.h"
 #include "support/test_keys.h"
 
 namespace oci {
@@ -38,7 +34,7 @@ constexpr std::string_view kPassPhrase = "passPhraseSecret";
 constexpr std::string_view kSshKey =
     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIM1AW5v1l+AGNP3fxqSKdqjWZiqUwtMINVJ1YqHw/g+v me@laptop";
 
-using Settings = std::map<std::string, std::string>;
+using testing::Settings;
 
 class CheckEndToEnd : public ::testing::Test {
  protected:
@@ -46,12 +42,17 @@ class CheckEndToEnd : public ::testing::Test {
     const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
     fingerprint = apiKeyFingerprint(key).value();
     publicKey = testing::publicKeyPem(key);
-    chmod(dir.write("key.pem", testing::rsaPkcs1Pem()).c_str(), 0600);
-    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
-    secrets.add("ntfy token", std::string(kNtfyToken));
-    secrets.add("proxy password", std::string(kProxyPassword));
-    secrets.add("ntfy server password", std::string(kNtfyPassword));
-    secrets.add("pass phrase", std::string(kPassPhrase));
+    home.secrets.add("ntfy token", std::string(kNtfyToken));
+    home.secrets.add("proxy password", std::string(kProxyPassword));
+    home.secrets.add("ntfy server password", std::string(kNtfyPassword));
+    home.secrets.add("pass phrase", std::string(kPassPhrase));
+    home.environment["https_proxy"] = home.proxyUrlWithPassword("check", kProxyPassword);
+    home.options = {.arguments = {},
+                    .environment = {},
+                    .folder = {},
+                    .limit = std::chrono::seconds(60),
+                    .binary = testing::checkBinary(),
+                    .captureStandardOutput = true};
   }
 
   std::string keyId() const {
@@ -105,33 +106,14 @@ class CheckEndToEnd : public ::testing::Test {
     Lines lines;
   };
 
-  // One run of the check; whatever it wrote holds none of the secrets.
+  // One run of the check with these settings and this scenario; the fixture expects no secret
+  // in what it wrote.
   Run check(const Settings& settings, const json& scenario, std::vector<std::string> arguments = {},
             std::string clockOffset = {}) {
-    std::string env;
-    for (const auto& [name, value] : settings) env += name + "=" + value + "\n";
-    dir.write(".env", env);
-    fake.loadScenario(scenario);
-    const std::string proxy =
-        "http://check:" + std::string(kProxyPassword) + "@127.0.0.1:" + std::to_string(fake.port());
-    const auto result =
-        testing::runBinary({.arguments = std::move(arguments),
-                            .environment = {{"HOME", dir.path()},
-                                            // The user database's home folder
-                                            // may hold no configuration file.
-                                            {"OCI_CONFIG_FILE", dir / ".oci/config"},
-                                            {"https_proxy", proxy},
-                                            // Plain HTTP (the metadata service) goes to the
-                                            // fake too, never past it.
-                                            {"http_proxy", fake.proxyUrl()},
-                                            {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-                            .folder = dir.path(),
-                            .limit = std::chrono::seconds(60),
-                            .binary = testing::checkBinary(),
-                            .captureStandardOutput = true,
-                            .clockOffset = std::move(clockOffset)});
-    secrets.addSignatures(fake.requests());
-    EXPECT_TRUE(secrets.absentFrom(result.standardError));
+    home.settings = settings;
+    home.scenario = scenario;
+    home.options.clockOffset = std::move(clockOffset);
+    const auto result = home.run(std::move(arguments));
     Lines lines = result.logLines();
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return {result.exitStatus, lines};
@@ -139,15 +121,13 @@ class CheckEndToEnd : public ::testing::Test {
 
   json requestsTo(std::string_view host) const {
     json found = json::array();
-    for (const auto& r : fake.requests()) {
+    for (const auto& r : home.fake.requests()) {
       if (r["host"] == host) found.push_back(r);
     }
     return found;
   }
 
-  testing::FakeCloud fake;
-  testing::TempDir dir;
-  testing::Secrets secrets;
+  testing::EndToEndHome home;
   std::string fingerprint;
   std::string publicKey;
 };
@@ -190,7 +170,7 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com",
        "ok   proxy: https_proxy=http://127\\.0\\.0\\.1:[0-9]+",
        "ok   trust anchors: 1 certificate\\(s\\) from OCI_DEFAULT_CERTS_PATH=" +
-           escaped(fake.caPemPath()) + ", in place of the system's store",
+           escaped(home.fake.caPemPath()) + ", in place of the system's store",
        "ok   Identity: identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com answered over trusted "
        "TLS in [0-9]+ ms",
        "ok   Compute: iaas\\.eu-frankfurt-1\\.oraclecloud\\.com answered over trusted TLS in "
@@ -211,7 +191,7 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "it should show on your phone now"});
 
   // Read-only: signed GETs alone went to the cloud, every one with a valid signature.
-  for (const auto& r : fake.requests()) {
+  for (const auto& r : home.fake.requests()) {
     if (r["signature"]["checked"].get<bool>() && r["path"] != "/") {
       EXPECT_EQ(r["method"], "GET") << r.dump();
       EXPECT_TRUE(r["signature"]["valid"].get<bool>()) << r.dump();
@@ -424,7 +404,7 @@ TEST_F(CheckEndToEnd, EachSettingIsJudgedAsTheLauncherWillUseIt) {
   };
   const std::string key = R"(.*-> put the one line the public key file holds \(cat )";
   const std::string privateBody = "b3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQAAAAAAAAABAAAAMw";
-  secrets.add("SSH private key", privateBody);
+  home.secrets.add("SSH private key", privateBody);
   const std::string fp = fingerprint;
   std::string upper = fingerprint;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -530,13 +510,13 @@ TEST_F(CheckEndToEnd, EachSettingIsJudgedAsTheLauncherWillUseIt) {
     Settings settings = healthySettings();
     json scenario = healthyScenario();
     c.mistake(settings, scenario);
-    const size_t earlier = fake.requests().size();
+    const size_t earlier = home.fake.requests().size();
     const Run run = check(settings, scenario, c.arguments);
     EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
     for (const std::string& pattern : c.lines) {
       expectSomeLine(run.lines, pattern);
     }
-    const json requests = fake.requests();
+    const json requests = home.fake.requests();
     for (size_t i = earlier; i < requests.size(); ++i) {
       EXPECT_NE(requests[i]["operation"], c.unsent) << "sent " << requests[i]["target"];
     }
@@ -573,23 +553,23 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
     std::vector<std::string> lines;  // patterns, each matched by one whole line
     int exitStatus;
   };
-  const std::string path = escaped(dir.path());
+  const std::string path = escaped(home.dir.path());
   // In order: each case arranges the folder the one before it left.
   const Case cases[] = {
       {"a key file others may read",
-       [&] { chmod((dir / "key.pem").c_str(), 0644); },
+       [&] { chmod((home.dir / "key.pem").c_str(), 0644); },
        {"warn key file: key\\.pem is readable by group or others \\(mode 0644\\) -> chmod 600 "
         "key\\.pem"},
        0},
       {"a key file that is not there",
-       [&] { dir.remove("key.pem"); },
+       [&] { home.dir.remove("key.pem"); },
        {"FAIL key file: open key\\.pem: no such file or directory -> set "
         "OCI_PRIVATE_KEY_FILENAME to the API key's private PEM file .*"},
        1},
       {"the public half where the private key belongs",
        [&] {
          const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-         chmod(dir.write("key.pem", testing::publicKeyPem(key)).c_str(), 0600);
+         chmod(home.dir.write("key.pem", testing::publicKeyPem(key)).c_str(), 0600);
        },
        {"FAIL key: key\\.pem is a public key \\(-----BEGIN PUBLIC KEY-----\\); signing needs its "
         "private half; and there is no OCI configuration file \\(.*/\\.oci/config\\) to "
@@ -597,14 +577,14 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
         "key of the pair .*"},
        1},
       {"an EC key",
-       [&] { chmod(dir.write("key.pem", testing::ecPkcs8Pem()).c_str(), 0600); },
+       [&] { chmod(home.dir.write("key.pem", testing::ecPkcs8Pem()).c_str(), 0600); },
        {"FAIL key: key\\.pem is not an RSA key \\(EC, Ed25519 or DSA\\); OCI signs requests with "
         "RSA keys only; .* -> make an RSA API key: .*"},
        1},
       {"an encrypted PKCS#8 key",
        [&] {
          const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-         chmod(dir.write("key.pem", testing::encryptedPkcs8Pem(key, std::string(kPassPhrase)))
+         chmod(home.dir.write("key.pem", testing::encryptedPkcs8Pem(key, std::string(kPassPhrase)))
                    .c_str(),
                0600);
        },
@@ -613,9 +593,9 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
        1},
       {"an encrypted key and no pass phrase anywhere",
        [&] {
-         chmod(
-             dir.write("key.pem", testing::rsaLegacyEncryptedPem(std::string(kPassPhrase))).c_str(),
-             0600);
+         chmod(home.dir.write("key.pem", testing::rsaLegacyEncryptedPem(std::string(kPassPhrase)))
+                   .c_str(),
+               0600);
        },
        {"FAIL key: key\\.pem is encrypted, and \\.env has no pass phrase for it; and there is no "
         "OCI configuration file \\(.*/\\.oci/config\\) to fall back on -> write it without "
@@ -624,11 +604,11 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
        1},
       {"an encrypted key with a wrong pass phrase in the configuration file",
        [&] {
-         dir.write(".oci/config",
-                   "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
-                   "fingerprint=" +
-                       fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") +
-                       "\npass_phrase=wrong" + std::string(kPassPhrase) + "\n");
+         home.writeConfigFile(
+             "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+             "fingerprint=" +
+             fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (home.dir / "key.pem") +
+             "\npass_phrase=wrong" + std::string(kPassPhrase) + "\n");
        },
        {"FAIL key: key\\.pem is encrypted, and \\.env has no pass phrase for it; the OCI "
         "configuration file gives none either: did not find a proper configuration for private "
@@ -639,11 +619,11 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
        1},
       {"an encrypted key with its pass phrase in the configuration file",
        [&] {
-         dir.write(".oci/config",
-                   "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
-                   "fingerprint=" +
-                       fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") +
-                       "\npass_phrase=" + std::string(kPassPhrase) + "\n");
+         home.writeConfigFile(
+             "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+             "fingerprint=" +
+             fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (home.dir / "key.pem") +
+             "\npass_phrase=" + std::string(kPassPhrase) + "\n");
        },
        {"warn credentials: the settings' credentials are not usable \\(private key password is "
         "required for encrypted private keys\\); the launcher falls back to the OCI configuration "
@@ -666,7 +646,7 @@ TEST_F(CheckEndToEnd, KeyFileMistakesAndTheFallbackToTheConfigurationFile) {
 // The guide's recipe for instance principals: no API key in the settings, /dev/null as the key
 // file, and an OCI configuration file that asks for them.
 TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndToken) {
-  dir.write(".oci/config", "[DEFAULT]\nauthentication_type=instance_principal\n");
+  home.writeConfigFile("[DEFAULT]\nauthentication_type=instance_principal\n");
   Settings settings = healthySettings();
   settings["OCI_USER_ID"] = "";
   settings["OCI_KEY_FINGERPRINT"] = "";
@@ -677,7 +657,7 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
   EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
   for (const std::string& pattern :
        {"ok   credentials: instance principals, as the OCI configuration file " +
-            escaped(dir.path()) + "/\\.oci/config asks",
+            escaped(home.dir.path()) + "/\\.oci/config asks",
         std::string("ok   region: eu-frankfurt-1, the instance's own, from its metadata service"),
         std::string("ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, "
                     "Compute iaas\\.eu-frankfurt-1\\.oraclecloud\\.com"),
@@ -694,7 +674,7 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
   }
   // Signed with the security token's session key, as the launcher signs.
   int subnetReads = 0;
-  for (const auto& r : fake.requests()) {
+  for (const auto& r : home.fake.requests()) {
     if (r["operation"] != "GetSubnet") continue;
     ++subnetReads;
     EXPECT_TRUE(r["signature"]["key_id"].get<std::string>().starts_with("ST$"));
@@ -713,17 +693,17 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
 }
 
 TEST_F(CheckEndToEnd, AConfigurationFileChosenOnPurposeIsNamedAsTheSource) {
-  dir.write(".oci/config",
-            "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
-            "fingerprint=" +
-                fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (dir / "key.pem") + "\n");
+  home.writeConfigFile(
+      "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+      "fingerprint=" +
+      fingerprint + "\nregion=eu-frankfurt-1\nkey_file=" + (home.dir / "key.pem") + "\n");
   Settings settings = healthySettings();
   settings["OCI_USER_ID"] = "";
   settings["OCI_KEY_FINGERPRINT"] = "";
   const Run run = check(settings, healthyScenario());
   EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
   EXPECT_TRUE(std::ranges::count(run.lines, "ok   credentials: from the OCI configuration file " +
-                                                dir.path() +
+                                                home.dir.path() +
                                                 "/.oci/config (OCI_USER_ID and "
                                                 "OCI_KEY_FINGERPRINT are empty)"))
       << ::testing::PrintToString(run.lines);
@@ -740,25 +720,17 @@ TEST_F(CheckEndToEnd, SettingsThatDoNotLoadStopEveryOtherCheck) {
               {"FAIL settings: Error loading config: env: .*\"OCPUS\".* -> fix OCI_OCPUS \\(a "
                "number such as 2 or 0\\.5\\) in \\.env in this folder; every setting is "
                "described in /usr/share/doc/oci-launcher/env\\.example"});
-  EXPECT_TRUE(fake.requests().empty());
+  EXPECT_TRUE(home.fake.requests().empty());
 }
 
 TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
-  const auto result = testing::runBinary({.arguments = {"--launch"},
-                                          .environment = {},
-                                          .folder = dir.path(),
-                                          .binary = testing::checkBinary(),
-                                          .captureStandardOutput = true});
+  const auto result = home.run({"--launch"});
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_TRUE(
       result.standardError.starts_with("oci-launcher-check: unknown argument \"--launch\"\n"
                                        "Usage: oci-launcher-check [--notify]\n"))
       << result.standardError;
-  const auto help = testing::runBinary({.arguments = {"-h"},
-                                        .environment = {},
-                                        .folder = dir.path(),
-                                        .binary = testing::checkBinary(),
-                                        .captureStandardOutput = true});
+  const auto help = home.run({"-h"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify]\n"));
 }

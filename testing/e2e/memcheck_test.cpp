@@ -11,20 +11,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/binary_runner.h"
-#include "support/fake_cloud.h"
-#include "support/generated_keys.h"
-#include "support/secrets.h"
-#include "support/temp_dir.h"
-#include "support/test_keys.h"
+#include "support/end_to_end_home.h"
 
 namespace oci {
 namespace {
 
-using nlohmann::json;
 using Lines = std::vector<std::string>;
 
-constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
 // What valgrind exits with when it found an error or a leak of the kinds asked for.
 constexpr int kMemcheckFound = 99;
 
@@ -44,41 +37,25 @@ TEST(Memcheck, PeriodicAttemptsWithNotificationsHaveNoErrorsAndLeakNothing) {
     GTEST_SKIP() << "valgrind runs programs of this machine only, not one under an emulator; "
                     "the native builds run this test";
   }
-  testing::FakeCloud fake;
-  testing::TempDir dir;
-  testing::Secrets secrets;
-  dir.write("key.pem", testing::rsaPkcs1Pem());
-  secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
-  secrets.add("ntfy token", "tk_memcheckTokenSecret");
-  dir.write(".env",
-            "OCI_REGION=eu-frankfurt-1\nOCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
-            "OCI_USER_ID=ocid1.user.oc1..u\nOCI_KEY_FINGERPRINT=aa:bb\n"
-            "OCI_PRIVATE_KEY_FILENAME=key.pem\nOCI_SHAPE=VM.Standard.A1.Flex\n"
-            "OCI_OCPUS=4\nOCI_MEMORY_IN_GBS=24\nOCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
-            "OCI_IMAGE_ID=ocid1.image.oc1..i\nOCI_LAUNCHER_DEBUG=1\n"
-            "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example.test\nNTFY_TOPIC=launches\n"
-            "NTFY_TOKEN=tk_memcheckTokenSecret\n");
-  const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-  json scenario = {{"keys", {{kKeyId, testing::publicKeyPem(key)}}},
-                   {"availability_domains", {"AD-1", "AD-2"}}};
-  auto& byDomain = scenario["operations"]["LaunchInstance"]["by_domain"];
+  testing::EndToEndHome home;
+  home.secrets.add("ntfy token", "tk_memcheckTokenSecret");
+  home.settings["OCI_LAUNCHER_DEBUG"] = "1";
+  home.enableNtfy("tk_memcheckTokenSecret");
+  home.scenario["availability_domains"] = {"AD-1", "AD-2"};
+  auto& byDomain = home.scenario["operations"]["LaunchInstance"]["by_domain"];
   byDomain["AD-1"]["default"] = "out_of_capacity";
   byDomain["AD-2"]["answers"] = {"out_of_capacity", "out_of_capacity"};
-  fake.loadScenario(scenario);
-
-  const testing::BinaryRun run = testing::runBinary(
-      {.arguments = {"-t", "1"},
-       .environment = {{"HOME", dir.path()},
-                       {"https_proxy", fake.proxyUrl()},
-                       {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-       .folder = dir.path(),
-       .limit = std::chrono::seconds(400),
-       .speedUp = 10,
-       .wrapper = {"/usr/bin/valgrind", "--log-file=" + (dir / "memcheck.log"), "--leak-check=full",
-                   "--errors-for-leak-kinds=definite,indirect",
-                   "--show-leak-kinds=definite,indirect",
-                   "--error-exitcode=" + std::to_string(kMemcheckFound), "--num-callers=40"}});
-  const std::string report = wholeFile(dir / "memcheck.log");
+  home.options.limit = std::chrono::seconds(400);
+  home.options.speedUp = 10;
+  home.options.wrapper = {"/usr/bin/valgrind",
+                          "--log-file=" + (home.dir / "memcheck.log"),
+                          "--leak-check=full",
+                          "--errors-for-leak-kinds=definite,indirect",
+                          "--show-leak-kinds=definite,indirect",
+                          "--error-exitcode=" + std::to_string(kMemcheckFound),
+                          "--num-callers=40"};
+  const testing::BinaryRun run = home.run({"-t", "1"});
+  const std::string report = wholeFile(home.dir / "memcheck.log");
   EXPECT_EQ(run.exitStatus, 0) << report;
   // The report proves that memcheck ran to the end; its summary is kept in the test's output.
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors from 0 contexts"), std::string::npos) << report;
@@ -106,8 +83,6 @@ TEST(Memcheck, PeriodicAttemptsWithNotificationsHaveNoErrorsAndLeakNothing) {
                    "Instance created", "NTFY notification sent successfully",
                    "Instance created successfully, exiting periodic task..."});
   EXPECT_EQ(lines, expected) << run.standardError;
-  secrets.addSignatures(fake.requests());
-  EXPECT_TRUE(secrets.absentFrom(run.standardError));
 }
 
 }  // namespace

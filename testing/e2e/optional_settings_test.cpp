@@ -7,15 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <ctime>
+#include <optional>
 
-#include "support/binary_runner.h"
-#include "support/fake_cloud.h"
-#include "support/generated_keys.h"
-#include "support/secrets.h"
-#include "support/temp_dir.h"
-#include "support/test_keys.h"
+#include "support/end_to_end_home.h"
 
 namespace oci {
 namespace {
@@ -23,24 +18,7 @@ namespace {
 using nlohmann::json;
 using Lines = std::vector<std::string>;
 
-constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
 constexpr std::string_view kNtfyToken = "tk_optionalSettingsSecret";
-constexpr std::string_view kSettings =
-    "OCI_REGION=eu-frankfurt-1\n"
-    "OCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
-    "OCI_USER_ID=ocid1.user.oc1..u\n"
-    "OCI_KEY_FINGERPRINT=aa:bb\n"
-    "OCI_PRIVATE_KEY_FILENAME=key.pem\n"
-    "OCI_SHAPE=VM.Standard.A1.Flex\n"
-    "OCI_OCPUS=4\n"
-    "OCI_MEMORY_IN_GBS=24\n"
-    "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
-    "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
-    "OCI_SSH_PUBLIC_KEY=ssh-ed25519 AAAAC3Nz me@host\n"
-    "OCI_AVAILABILITY_DOMAIN=AD-1\n";
-constexpr std::string_view kNtfy =
-    "NTFY_ENABLED=true\nNTFY_SERVER=https://ntfy.example.test\nNTFY_TOPIC=launches\n"
-    "NTFY_TOKEN=tk_optionalSettingsSecret\n";
 
 constexpr std::string_view kSuccessBody =
     "## \xE2\x9C\x85 OCI Instance Created Successfully!\n\n**Status**: Running\n"
@@ -48,33 +26,6 @@ constexpr std::string_view kSuccessBody =
     "- OCPUs: 4.0\n- Memory: 24.0 GB";
 constexpr std::string_view kFailureTitle = "## \xE2\x9D\x8C OCI Instance Creation Failed\n";
 constexpr std::string_view kHeartbeatTitle = "## \xE2\x8F\xB3 OCI Launcher Still Trying\n";
-
-// A log line's date and time as seconds, read as UTC (only differences matter), and its text.
-struct Record {
-  int64_t time = 0;
-  std::string text;
-};
-
-std::vector<Record> recordsOf(const std::string& log) {
-  std::vector<Record> records;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    const std::string line = log.substr(start, end - start);
-    start = end + 1;
-    std::tm tm{};
-    char tail = 0;
-    if (line.size() >= 20 &&
-        std::sscanf(line.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail) == 7) {
-      tm.tm_year -= 1900;
-      tm.tm_mon -= 1;
-      records.push_back({static_cast<int64_t>(timegm(&tm)), line.substr(20)});
-    }
-  }
-  return records;
-}
 
 // "2025/01/31 09:42:05", as the log writes `time` (read as UTC by recordsOf).
 std::string logTime(int64_t time) {
@@ -103,46 +54,12 @@ std::string header(const json& request, std::string_view name) {
 class OptionalSettingsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("key.pem", testing::rsaPkcs1Pem());
-    const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-    scenario["keys"][std::string(kKeyId)] = testing::publicKeyPem(key);
-    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
-    secrets.add("ntfy token", std::string(kNtfyToken));
+    home.secrets.add("ntfy token", std::string(kNtfyToken));
+    home.settings["OCI_SSH_PUBLIC_KEY"] = "ssh-ed25519 AAAAC3Nz me@host";
+    home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1";
   }
 
-  // One run of the binary with `extraSettings` after the common ones, at `speedUp` times real
-  // speed; whatever it logged holds no secret.
-  testing::BinaryRun run(std::string_view extraSettings, std::vector<std::string> arguments,
-                         int speedUp, std::chrono::seconds limit) {
-    dir.write(".env", std::string(kSettings) + std::string(extraSettings));
-    fake.loadScenario(scenario);
-    auto result = testing::runBinary(
-        {.arguments = std::move(arguments),
-         .environment = {{"HOME", dir.path()},
-                         {"https_proxy", "http://127.0.0.1:" + std::to_string(fake.port())},
-                         {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-         .folder = dir.path(),
-         .limit = limit,
-         .speedUp = speedUp});
-    secrets.addSignatures(fake.requests());
-    EXPECT_TRUE(secrets.absentFrom(result.standardError));
-    return result;
-  }
-
-  json requests(std::string_view method, std::string_view host) const {
-    json found = json::array();
-    for (const auto& r : fake.requests()) {
-      if (r["method"] == method && r["host"] == host) found.push_back(r);
-    }
-    return found;
-  }
-  json launches() const { return requests("POST", "iaas.eu-frankfurt-1.oraclecloud.com"); }
-  json notifications() const { return requests("POST", "ntfy.example.test"); }
-
-  testing::FakeCloud fake;
-  testing::TempDir dir;
-  json scenario;
-  testing::Secrets secrets;
+  testing::EndToEndHome home;
 };
 
 // The launch body the service receives, with and without the setting: the same bytes but for
@@ -163,32 +80,35 @@ TEST_F(OptionalSettingsEndToEnd, PublicIpTurnsAssignPublicIpAndNothingElse) {
            R"("sourceDetails":{"imageId":"ocid1.image.oc1..i","sourceType":"image"}})";
   };
   struct Case {
-    std::string_view settings;
+    std::optional<std::string> setting;  // OCI_ASSIGN_PUBLIC_IP, or none
     std::string_view publicIp;
   };
   const Case cases[] = {
-      {"", "false"},
-      {"OCI_ASSIGN_PUBLIC_IP=false\n", "false"},
-      {"OCI_ASSIGN_PUBLIC_IP=true\n", "true"},
+      {std::nullopt, "false"},
+      {"false", "false"},
+      {"true", "true"},
   };
   for (const auto& c : cases) {
-    fake.reset();
-    const auto result = run(c.settings, {}, 20, std::chrono::seconds(60));
+    SCOPED_TRACE(c.setting.value_or("unset"));
+    home.fake.reset();
+    if (c.setting) home.settings["OCI_ASSIGN_PUBLIC_IP"] = *c.setting;
+    const auto result = home.run();
     EXPECT_EQ(result.logLines(), (Lines{"Trying domain:  AD-1", "Instance created"}))
         << result.standardError;
-    ASSERT_EQ(launches().size(), 1u) << c.settings;
-    const std::string body = launches()[0]["body"];
+    ASSERT_EQ(home.launches().size(), 1u);
+    const std::string body = home.launches()[0]["body"];
     const std::string name = json::parse(body)["displayName"];
-    EXPECT_EQ(body, expectedBody(c.publicIp, name)) << c.settings;
+    EXPECT_EQ(body, expectedBody(c.publicIp, name));
   }
 }
 
 // -t 1: the first attempt finds the one domain full and tells nobody; the second creates the
 // instance, and that is told.
 TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
-  scenario["operations"]["LaunchInstance"]["answers"] = {"out_of_capacity"};
-  const auto result = run(std::string(kNtfy) + "NTFY_NOTIFY_FAILURES=false\n", {"-t", "1"}, 20,
-                          std::chrono::seconds(60));
+  home.scenario["operations"]["LaunchInstance"]["answers"] = {"out_of_capacity"};
+  home.enableNtfy(kNtfyToken);
+  home.settings["NTFY_NOTIFY_FAILURES"] = "false";
+  const auto result = home.run({"-t", "1"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.logLines(), (Lines{"Starting script with 1 minutes delay.",
                                       "Trying domain:  AD-1", "Domain out of capacity:  AD-1",
@@ -196,9 +116,9 @@ TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
                                       "Instance created", "NTFY notification sent successfully",
                                       "Instance created successfully, exiting periodic task..."}))
       << result.standardError;
-  EXPECT_EQ(launches().size(), 2u);
-  ASSERT_EQ(notifications().size(), 1u);
-  EXPECT_EQ(notifications()[0]["body"], kSuccessBody);
+  EXPECT_EQ(home.launches().size(), 2u);
+  ASSERT_EQ(home.notifications().size(), 1u);
+  EXPECT_EQ(home.notifications()[0]["body"], kSuccessBody);
 }
 
 // -t 20 with a heartbeat every hour, at 100 times speed (3 h 20 min of the program's time in
@@ -212,7 +132,7 @@ TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
 TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
   json full = json::array();
   for (int i = 0; i < 7; ++i) full.push_back("out_of_capacity");
-  scenario["operations"]["LaunchInstance"]["answers"] = full;
+  home.scenario["operations"]["LaunchInstance"]["answers"] = full;
   json census = json::array();
   for (int i = 0; i < 5; ++i) census.push_back(json::object());  // the fake's own: none yet
   const json running = {{"id", "ocid1.instance.oc1..w"},
@@ -225,20 +145,23 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
   census.push_back({{"status", 429},
                     {"code", "TooManyRequests"},
                     {"message", "Too many requests for the user"}});
-  scenario["operations"]["ListInstances"]["answers"] = census;
+  home.scenario["operations"]["ListInstances"]["answers"] = census;
 
-  const auto result = run(std::string(kNtfy) + "NTFY_HEARTBEAT_HOURS=1\n", {"-t", "20"}, 100,
-                          std::chrono::seconds(420));
+  home.enableNtfy(kNtfyToken);
+  home.settings["NTFY_HEARTBEAT_HOURS"] = "1";
+  home.options.speedUp = 100;
+  home.options.limit = std::chrono::seconds(420);
+  const auto result = home.run({"-t", "20"});
   ASSERT_EQ(result.exitStatus, 0) << result.standardError;
 
-  const std::vector<Record> records = recordsOf(result.standardError);
+  const std::vector<testing::Record> records = testing::recordsOf(result.standardError);
   ASSERT_FALSE(records.empty());
   ASSERT_EQ(records[0].text, "Starting script with 20 minutes delay.");
   const int64_t start = records[0].time;
 
   // The heartbeat lines, and where the log shows them.
-  std::vector<Record> beats;
-  for (const Record& r : records) {
+  std::vector<testing::Record> beats;
+  for (const testing::Record& r : records) {
     if (r.text.starts_with("Still trying after ")) beats.push_back(r);
   }
   ASSERT_EQ(beats.size(), 3u) << result.standardError;
@@ -261,7 +184,7 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
   // What the ntfy server got, in order: three failure notices (the third with the heartbeat's
   // facts), two more, a heartbeat (the census attempt notifies nothing), two failure notices, a
   // heartbeat (nor does the refused census request), the success notice.
-  const json notes = notifications();
+  const json notes = home.notifications();
   ASSERT_EQ(notes.size(), 10u) << notes.dump(1);
   const std::string kinds[] = {"failure",   "failure", "failure", "failure",   "failure",
                                "heartbeat", "failure", "failure", "heartbeat", "success"};
@@ -299,7 +222,7 @@ TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
                 "\n**Last attempt**: another error listing instances: HTTP 429 Too Many Requests "
                 "(TooManyRequests)\n" +
                 tail);
-  EXPECT_EQ(launches().size(), 8u);
+  EXPECT_EQ(home.launches().size(), 8u);
 }
 
 }  // namespace

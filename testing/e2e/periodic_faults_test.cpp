@@ -12,14 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
-#include "support/binary_runner.h"
-#include "support/fake_cloud.h"
-#include "support/generated_keys.h"
-#include "support/secrets.h"
-#include "support/temp_dir.h"
-#include "support/test_keys.h"
+#include "support/end_to_end_home.h"
 
 namespace oci {
 namespace {
@@ -48,7 +42,6 @@ constexpr bool kRssMeaningful = false;
 constexpr bool kRssMeaningful = true;
 #endif
 
-constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
 constexpr std::string_view kNtfyToken = "tk_faultsTokenSecret";
 constexpr std::string_view kNtfyPassword = "ntfyPassw0rdFaults";
 constexpr std::string_view kProxyPassword = "proxyPassw0rdFaults";
@@ -60,39 +53,8 @@ constexpr std::string_view kCensusUrlStart =
     "https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances?";
 constexpr std::string_view kNtfyUrl = "https://ntfy.example.test/launches";
 
-// One log record: a line with date and time, and the lines without that follow it.
-struct Record {
-  int64_t time = 0;  // seconds, from the record's date and time read as UTC
-  std::string text;
-  // One request of the debug log ("GET https://…: 200 OK (opc-request-id …)").
-  bool debug() const {
-    return text.starts_with("GET https://") || text.starts_with("POST https://");
-  }
-  std::string firstLine() const { return text.substr(0, text.find('\n')); }
-};
-
-std::vector<Record> recordsOf(const std::string& log) {
-  std::vector<Record> records;
-  size_t start = 0;
-  while (start < log.size()) {
-    size_t end = log.find('\n', start);
-    if (end == std::string::npos) break;  // a line not yet complete
-    const std::string line = log.substr(start, end - start);
-    start = end + 1;
-    std::tm tm{};
-    char tail = 0;
-    if (line.size() >= 20 &&
-        std::sscanf(line.c_str(), "%4d/%2d/%2d %2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday,
-                    &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &tail) == 7) {
-      tm.tm_year -= 1900;
-      tm.tm_mon -= 1;
-      records.push_back({static_cast<int64_t>(timegm(&tm)), line.substr(20)});
-    } else if (!records.empty()) {
-      records.back().text += "\n" + line;
-    }
-  }
-  return records;
-}
+using testing::Record;
+using testing::recordsOf;
 
 // What a line of an attempt must be: all of it, or its beginning.
 struct Expected {
@@ -138,33 +100,17 @@ milliseconds wall(int64_t programSeconds) {
 class PeriodicFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("key.pem", testing::rsaPkcs1Pem());
-    const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-    keys[std::string(kKeyId)] = testing::publicKeyPem(key);
-    dir.write(".env",
-              "OCI_REGION=eu-frankfurt-1\n"
-              "OCI_TENANCY_ID=ocid1.tenancy.oc1..t\n"
-              "OCI_USER_ID=ocid1.user.oc1..u\n"
-              "OCI_KEY_FINGERPRINT=aa:bb\n"
-              "OCI_PRIVATE_KEY_FILENAME=key.pem\n"
-              "OCI_SHAPE=VM.Standard.A1.Flex\n"
-              "OCI_OCPUS=4\n"
-              "OCI_MEMORY_IN_GBS=24\n"
-              "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
-              "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
-              "NTFY_ENABLED=true\n"
-              "NTFY_SERVER=https://alice:" +
-                  std::string(kNtfyPassword) + "@" + std::string(kNtfyHost) +
-                  "\n"
-                  "NTFY_TOPIC=launches\n"
-                  "NTFY_TOKEN=" +
-                  std::string(kNtfyToken) +
-                  "\n"
-                  "OCI_LAUNCHER_DEBUG=1\n");
-    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
-    secrets.add("ntfy token", std::string(kNtfyToken));
-    secrets.add("ntfy server password", std::string(kNtfyPassword));
-    secrets.add("proxy password", std::string(kProxyPassword));
+    home.enableNtfy(kNtfyToken);
+    home.settings["NTFY_SERVER"] =
+        "https://alice:" + std::string(kNtfyPassword) + "@" + std::string(kNtfyHost);
+    home.settings["OCI_LAUNCHER_DEBUG"] = "1";
+    home.secrets.add("ntfy token", std::string(kNtfyToken));
+    home.secrets.add("ntfy server password", std::string(kNtfyPassword));
+    home.secrets.add("proxy password", std::string(kProxyPassword));
+    home.environment["https_proxy"] = home.proxyUrlWithPassword("launcher", kProxyPassword);
+    home.options.limit = kRunLimit;
+    home.options.speedUp = kSpeedUp;
+    keys = home.scenario["keys"];
   }
 
   // The healthy scenario, with `queues` ahead of the defaults and the scenario's `extra`.
@@ -180,17 +126,8 @@ class PeriodicFaults : public ::testing::Test {
   }
 
   void start() {
-    fake.loadScenario(scenario());
-    const std::string proxy = "http://launcher:" + std::string(kProxyPassword) +
-                              "@127.0.0.1:" + std::to_string(fake.port());
-    binary = std::make_unique<testing::RunningBinary>(
-        testing::BinaryOptions{.arguments = {"-t", "1"},
-                               .environment = {{"HOME", dir.path()},
-                                               {"https_proxy", proxy},
-                                               {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-                               .folder = dir.path(),
-                               .limit = kRunLimit,
-                               .speedUp = kSpeedUp});
+    home.scenario = scenario();
+    binary = home.start({"-t", "1"});
     ASSERT_TRUE(binary->waitFor([](const std::string& log) { return !recordsOf(log).empty(); },
                                 milliseconds(20000)));
     const std::vector<Record> records = recordsOf(binary->standardError());
@@ -263,7 +200,7 @@ class PeriodicFaults : public ::testing::Test {
                 static_cast<long long>(start - gridStart),
                 static_cast<long long>(records.back().time - gridStart));
     for (const std::string& text : got) std::printf("  %s\n", text.c_str());
-    secrets.addSignatures(fake.requests());
+    home.secrets.addSignatures(home.fake.requests());
     return records;
   }
 
@@ -278,10 +215,8 @@ class PeriodicFaults : public ::testing::Test {
     return records.size() < 2 ? -1 : records.back().time - records.front().time;
   }
 
-  testing::FakeCloud fake;
-  testing::TempDir dir;
-  json keys;
-  testing::Secrets secrets;
+  testing::EndToEndHome home;
+  json keys;  // the fake's API keys
   std::unique_ptr<testing::RunningBinary> binary;
   int64_t gridStart = 0;      // the start line's time: ticks come every kPeriod after it
   int64_t previousStart = 0;  // the time of the last attempt's first record
@@ -300,7 +235,7 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
   // The cloud's connections idle about a minute between attempts, less than the 90 s after
   // which the transport closes them (the ntfy host's, after two pauses of up to 29 s, may not).
   const auto cloudTunnels = [this] {
-    const json connections = fake.connections();
+    const json connections = home.fake.connections();
     return std::ranges::count_if(
         connections, [](const json& c) { return c["host"].get<std::string>() != kNtfyHost; });
   };
@@ -310,32 +245,32 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
 
   // Faults of the connection. Each is set up after a healthy attempt that started on its tick,
   // so that at least 30 s of the program's time (1.5 s of real time) remain before the next.
-  fake.restart();
-  fake.loadScenario(scenario());
+  home.fake.restart();
+  home.fake.loadScenario(scenario());
   healthy("after a restart of the fake cloud");
 
-  fake.loadScenario(scenario({}, {{"refuse_connect", 403}}));
-  fake.disconnect();
+  home.fake.loadScenario(scenario({}, {{"refuse_connect", 403}}));
+  home.fake.disconnect();
   attempt("proxy refuses CONNECT",
           {line("Error listing availability domains: failed to list availability domains: Get " +
                 quoted(kDiscoveryUrl) + ": CONNECT tunnel failed, response 403")},
           kSlack);
-  fake.loadScenario(scenario());
+  home.fake.loadScenario(scenario());
   healthy("after the refused CONNECT");
 
-  fake.loadScenario(scenario({}, {{"untrusted_certificate", true}}));
-  fake.disconnect();
+  home.fake.loadScenario(scenario({}, {{"untrusted_certificate", true}}));
+  home.fake.disconnect();
   attempt("certificate from an unknown CA",
           {lineStarting("Error listing availability domains: failed to list availability "
                         "domains: Get " +
                         quoted(kDiscoveryUrl) + ": SSL certificate problem: ")},
           kSlack);
-  fake.loadScenario(scenario());
+  home.fake.loadScenario(scenario());
   healthy("after the unknown CA");
 
   for (const json& how : {json(502), json(504), json("close")}) {
-    fake.loadScenario(scenario({}, {{"unresolvable", {{kNtfyHost, how}}}}));
-    fake.disconnect();
+    home.fake.loadScenario(scenario({}, {{"unresolvable", {{kNtfyHost, how}}}}));
+    home.fake.disconnect();
     std::vector<Expected> lines = healthyLines();
     lines.back() =
         lineStarting("Failed to send NTFY notification: failed to send ntfy notification: Post " +
@@ -346,7 +281,7 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
                 "Failed to send NTFY notification: failed to send ntfy notification: Post " +
                     quoted(kNtfyUrl) + ": CONNECT tunnel failed, response " + how.dump());
     }
-    fake.loadScenario(scenario());
+    home.fake.loadScenario(scenario());
     healthy("after the ntfy host was not resolved: " + how.dump());
   }
 
@@ -464,7 +399,7 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
       queue.insert(queue.end(), answers.begin(), answers.end());
     }
   }
-  fake.loadScenario(scenario(queues));
+  home.fake.loadScenario(scenario(queues));
   for (const Step& step : steps) {
     const auto records = attempt(step.name, step.lines, step.longest);
     if (!step.detail.empty() && !records.empty()) {
@@ -482,7 +417,7 @@ TEST_F(PeriodicFaults, EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime) {
   }
   const testing::BinaryRun run = binary->finish();
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(secrets.absentFrom(run.standardError));
+  home.expectNoSecretIn(run);
 
   std::string figures;
   for (const auto& [name, kib] : rss) figures += "  " + std::to_string(kib) + " KiB " + name + "\n";

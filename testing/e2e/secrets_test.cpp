@@ -8,10 +8,8 @@
 
 #include <cstdio>
 
-#include "support/binary_runner.h"
-#include "support/fake_cloud.h"
+#include "support/end_to_end_home.h"
 #include "support/generated_keys.h"
-#include "support/temp_dir.h"
 #include "support/test_keys.h"
 
 namespace oci {
@@ -19,95 +17,74 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kKeyId = "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb";
 constexpr std::string_view kPassPhrase = "passPhraseSecret-42";
 constexpr std::string_view kWrongPassPhrase = "wrongPassPhraseSecret-7";
 constexpr std::string_view kNtfyToken = "tk_secretsTokenSecret";
 constexpr std::string_view kNtfyPassword = "ntfyPassw0rdSecrets";
 constexpr std::string_view kProxyPassword = "proxyPassw0rdSecrets";
 
-// The settings of every case, after the case's own lines.
-constexpr std::string_view kSettings =
-    "OCI_REGION=eu-frankfurt-1\n"
-    "OCI_USER_ID=ocid1.user.oc1..u\n"
-    "OCI_KEY_FINGERPRINT=aa:bb\n"
-    "OCI_PRIVATE_KEY_FILENAME=key.pem\n"
-    "OCI_SHAPE=VM.Standard.A1.Flex\n"
-    "OCI_SUBNET_ID=ocid1.subnet.oc1..s\n"
-    "OCI_IMAGE_ID=ocid1.image.oc1..i\n"
-    "OCI_AVAILABILITY_DOMAIN=AD-1\n"
-    "OCI_LAUNCHER_DEBUG=1\n"
-    "NTFY_ENABLED=true\n"
-    "NTFY_TOPIC=launches\n";
-
 struct Case {
   std::string name;
-  std::string settings;  // after kSettings: a later line of .env wins
-  json scenario;         // merged into the one with the API key
-  std::string proxy;     // the proxy URL; "" for the fake's, with a password
-  std::string line;      // the beginning of the log's last line
+  testing::Settings settings;  // in place of the common ones
+  json scenario;               // merged into the one with the API key
+  std::string proxy;           // the proxy URL; "" for the fake's, with a password
+  std::string line;            // the beginning of the log's last line
 };
 
 class SecretsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     const PrivateKey key = parsePrivateKey(testing::rsaPkcs1Pem(), std::nullopt).value();
-    dir.write("key.pem", testing::rsaPkcs1Pem());
     const testing::LegacyWritingCipher cipher = testing::legacyWritingCipher("AES-128-CBC");
-    encryptedKey = testing::traditionalPem(key, cipher.cipher.get(), kPassPhrase);
-    dir.write("encrypted.pem", encryptedKey);
-    secrets.addPrivateKey("API key", testing::rsaPkcs1Pem());
-    secrets.addPrivateKey("encrypted API key", encryptedKey);
-    secrets.add("pass phrase", std::string(kPassPhrase));
-    secrets.add("wrong pass phrase", std::string(kWrongPassPhrase));
-    secrets.add("ntfy token", std::string(kNtfyToken));
-    secrets.add("ntfy server password", std::string(kNtfyPassword));
-    secrets.add("proxy password", std::string(kProxyPassword));
-    publicKey = testing::publicKeyPem(key);
+    const std::string encryptedKey = testing::traditionalPem(key, cipher.cipher.get(), kPassPhrase);
+    home.dir.write("encrypted.pem", encryptedKey);
+    home.secrets.addPrivateKey("encrypted API key", encryptedKey);
+    home.secrets.add("pass phrase", std::string(kPassPhrase));
+    home.secrets.add("wrong pass phrase", std::string(kWrongPassPhrase));
+    home.secrets.add("ntfy token", std::string(kNtfyToken));
+    home.secrets.add("ntfy server password", std::string(kNtfyPassword));
+    home.secrets.add("proxy password", std::string(kProxyPassword));
+    // The debug log on, and every secret set: notifications with a token, to a server whose
+    // address holds a password.
+    home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1";
+    home.settings["OCI_LAUNCHER_DEBUG"] = "1";
+    home.enableNtfy(kNtfyToken);
+    home.settings["NTFY_SERVER"] =
+        "https://alice:" + std::string(kNtfyPassword) + "@ntfy.example.test";
+    home.scenario["availability_domains"] = {"AD-1"};
+    shared = {home.settings, home.scenario};
   }
 
   testing::BinaryRun run(const Case& c) {
-    fake.reset();
-    json scenario = {{"keys", {{kKeyId, publicKey}}}, {"availability_domains", {"AD-1"}}};
-    scenario.update(c.scenario);
-    fake.loadScenario(scenario);
-    dir.write(".env", std::string(kSettings) + c.settings);
-    const std::string proxy = c.proxy.empty() ? "http://launcher:" + std::string(kProxyPassword) +
-                                                    "@127.0.0.1:" + std::to_string(fake.port())
-                                              : c.proxy;
-    auto result = testing::runBinary({.arguments = {},
-                                      .environment = {{"HOME", dir.path()},
-                                                      {"https_proxy", proxy},
-                                                      {"OCI_CONFIG_FILE", dir / "oci-config"},
-                                                      {"OCI_DEFAULT_CERTS_PATH", fake.caPemPath()}},
-                                      .folder = dir.path(),
-                                      .limit = std::chrono::seconds(60),
-                                      .speedUp = 20});
-    secrets.addSignatures(fake.requests());
-    return result;
+    home.fake.reset();
+    home.settings = shared.settings;
+    for (const auto& [name, value] : c.settings) home.settings[name] = value;
+    home.scenario = shared.scenario;
+    home.scenario.update(c.scenario);
+    home.environment["https_proxy"] =
+        c.proxy.empty() ? home.proxyUrlWithPassword("launcher", kProxyPassword) : c.proxy;
+    return home.run();
   }
 
-  testing::FakeCloud fake;
-  testing::TempDir dir;
-  testing::Secrets secrets;
-  std::string encryptedKey;
-  std::string publicKey;
+  testing::EndToEndHome home;
+  struct {
+    testing::Settings settings;
+    json scenario;
+  } shared;  // the settings and scenario of every case
 };
 
 TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
-  const std::string server = "NTFY_SERVER=https://alice:" + std::string(kNtfyPassword) +
-                             "@ntfy.example.test\nOCI_TENANCY_ID=ocid1.tenancy.oc1..t\n";
-  const std::string ntfyServer = server + "NTFY_TOKEN=" + std::string(kNtfyToken) + "\n";
-  const std::string fallback =
-      "The config specified in .env is not valid, trying the default oci config";
+  const testing::Settings unchanged;
+  const testing::Settings encrypted = {{"OCI_PRIVATE_KEY_FILENAME", "encrypted.pem"}};
+  const std::string server = "https://alice:" + std::string(kNtfyPassword) + "@";
   const json otherKey = {
-      {"keys", {{kKeyId, testing::publicKeyPem(testing::generateRsaKey(2048))}}}};
+      {"keys", {{testing::kApiKeyId, testing::publicKeyPem(testing::generateRsaKey(2048))}}}};
   const std::vector<Case> cases = {
-      {"the cloud refuses the signature", ntfyServer, otherKey, "",
+      {"the cloud refuses the signature", unchanged, otherKey, "",
        "Error listing instances: failed to list instances: Error returned by Compute Service. "
        "Http Status Code: 401. Error Code: NotAuthenticated."},
       {"the launch is refused",
-       ntfyServer,
+       unchanged,
        {{"operations",
          {{"LaunchInstance",
            {{"answers",
@@ -115,56 +92,53 @@ TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
        "",
        "Something went wrong in domain AD-1: 400 Bad Request"},
       {"the ntfy server refuses the token",
-       ntfyServer,
+       unchanged,
        {{"operations",
          {{"LaunchInstance", {{"default", "out_of_capacity"}}},
           {"ntfy", {{"answers", {{{"status", 403}, {"body", "forbidden"}}}}}}}}},
        "",
        "Failed to send NTFY notification: ntfy server returned status 403"},
       {"the ntfy server cannot be reached",
-       ntfyServer,
+       unchanged,
        {{"unresolvable", {{"ntfy.example.test", 502}}},
         {"operations", {{"LaunchInstance", {{"default", "out_of_capacity"}}}}}},
        "",
        "Failed to send NTFY notification: failed to send ntfy notification: Post "
        "\"https://ntfy.example.test/launches\": CONNECT tunnel failed, response 502"},
       {"the ntfy token cannot be sent",
-       "NTFY_TOKEN=\"" + std::string(kNtfyToken) + "\\nnext\"\n" + server,
+       {{"NTFY_TOKEN", "\"" + std::string(kNtfyToken) + "\\nnext\""}},
        {{"operations", {{"LaunchInstance", {{"default", "out_of_capacity"}}}}}},
        "",
        "Failed to send NTFY notification: failed to send ntfy notification: Post "
        "\"https://ntfy.example.test/launches\": invalid header field value for "
        "\"Authorization\""},
       {"the ntfy server's address has a bad port",
-       "NTFY_SERVER=https://alice:" + std::string(kNtfyPassword) + "@ntfy.example.test:99999\n" +
-           "NTFY_TOKEN=" + std::string(kNtfyToken) + "\nOCI_TENANCY_ID=ocid1.tenancy.oc1..t\n",
+       {{"NTFY_SERVER", server + "ntfy.example.test:99999"}},
        {{"operations", {{"LaunchInstance", {{"default", "out_of_capacity"}}}}}},
        "",
        "Failed to send NTFY notification: failed to create ntfy request: "},
       {"the ntfy server's address holds a blank",
-       "NTFY_SERVER=\"https://alice:" + std::string(kNtfyPassword) + "@ntfy example\"\n" +
-           "NTFY_TOKEN=" + std::string(kNtfyToken) + "\nOCI_TENANCY_ID=ocid1.tenancy.oc1..t\n",
+       {{"NTFY_SERVER", "\"" + server + "ntfy example\""}},
        {{"operations", {{"LaunchInstance", {{"default", "out_of_capacity"}}}}}},
        "",
        "Failed to send NTFY notification: failed to create ntfy request: "},
       {"the proxy refuses its password",
-       ntfyServer,
+       unchanged,
        {{"refuse_connect", 407}},
        "",
        "Error listing instances: failed to list instances: Get "
        "\"https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances?"},
-      {"the proxy cannot be reached", ntfyServer, json::object(),
+      {"the proxy cannot be reached", unchanged, json::object(),
        "http://launcher:" + std::string(kProxyPassword) + "@127.0.0.1:9",
        "Error listing instances: failed to list instances: Get "
        "\"https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances?"},
-      {"the proxy's address does not read", ntfyServer, json::object(),
+      {"the proxy's address does not read", unchanged, json::object(),
        "http://launcher:" + std::string(kProxyPassword) + "@[::1",
        "Error listing instances: failed to list instances: Get "
        "\"https://iaas.eu-frankfurt-1.oraclecloud.com/20160918/instances?"},
-      {"the pass phrase is wrong", ntfyServer + "OCI_PRIVATE_KEY_FILENAME=encrypted.pem\n",
-       json::object(), "", "Error creating compute client: "},
-      {"the pass phrase is right and the cloud refuses the key",
-       ntfyServer + "OCI_PRIVATE_KEY_FILENAME=encrypted.pem\n", otherKey, "",
+      {"the pass phrase is wrong", encrypted, json::object(), "",
+       "Error creating compute client: "},
+      {"the pass phrase is right and the cloud refuses the key", encrypted, otherKey, "",
        "Error listing instances: failed to list instances: Error returned by Compute Service. "
        "Http Status Code: 401. Error Code: NotAuthenticated."},
   };
@@ -172,11 +146,11 @@ TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
     SCOPED_TRACE(c.name);
     const std::string_view passPhrase =
         c.name == "the pass phrase is wrong" ? kWrongPassPhrase : kPassPhrase;
-    dir.write("oci-config",
-              "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
-              "fingerprint=aa:bb\nkey_file=" +
-                  (dir / "encrypted.pem") + "\npass_phrase=" + std::string(passPhrase) +
-                  "\nregion=eu-frankfurt-1\n");
+    home.writeConfigFile(
+        "[DEFAULT]\ntenancy=ocid1.tenancy.oc1..t\nuser=ocid1.user.oc1..u\n"
+        "fingerprint=aa:bb\nkey_file=" +
+        (home.dir / "encrypted.pem") + "\npass_phrase=" + std::string(passPhrase) +
+        "\nregion=eu-frankfurt-1\n");
     const testing::BinaryRun result = run(c);
     const std::vector<std::string> lines = result.logLines();
     ASSERT_FALSE(lines.empty());
@@ -186,7 +160,6 @@ TEST_F(SecretsEndToEnd, NoFailureShowsASecret) {
       if (l.starts_with("Error listing instances")) last = l;
     }
     EXPECT_TRUE(last.starts_with(c.line)) << result.standardError;
-    EXPECT_TRUE(secrets.absentFrom(result.standardError)) << result.standardError;
     std::printf("%s: %s\n", c.name.c_str(), last.c_str());
   }
 }

@@ -18,21 +18,6 @@ using std::chrono::steady_clock;
 
 }  // namespace
 
-std::vector<std::string> logLinesOf(const std::string& standardError) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < standardError.size()) {
-    size_t end = standardError.find('\n', start);
-    if (end == std::string::npos) end = standardError.size();
-    std::string line = standardError.substr(start, end - start);
-    // "2025/01/31 09:42:05 " is 20 characters.
-    if (line.size() >= 20 && line[4] == '/' && line[13] == ':') line.erase(0, 20);
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string checkBinary() {
   return OCIL_CHECK_BINARY;
 }

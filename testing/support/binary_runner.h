@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace oci::testing {
+#include "support/log_reader.h"
 
-// The log's lines without their date and time.
-std::vector<std::string> logLinesOf(const std::string& standardError);
+namespace oci::testing {
 
 struct BinaryRun {
   int exitStatus = -1;  // -1 when it had to be killed

@@ -70,7 +70,7 @@ void Secrets::addSignatures(const nlohmann::json& requests) {
     if (text.find(secret.value) != std::string_view::npos) found += "\n  " + secret.label;
   }
   if (found.empty()) {
-    return ::testing::AssertionSuccess() << size() << " secrets searched for, none found";
+    return ::testing::AssertionSuccess() << secrets_.size() << " secrets searched for, none found";
   }
   return ::testing::AssertionFailure() << "secrets in the binary's output:" << found;
 }

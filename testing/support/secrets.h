@@ -25,8 +25,6 @@ class Secrets {
   // Success when no secret occurs in `text`; otherwise the labels of those that do.
   ::testing::AssertionResult absentFrom(std::string_view text) const;
 
-  size_t size() const { return secrets_.size(); }
-
  private:
   struct Secret {
     std::string label;
