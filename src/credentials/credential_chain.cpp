@@ -22,8 +22,6 @@ constexpr std::string_view kNoKeyId = "did not find a proper configuration for k
 constexpr std::string_view kNoPrivateKey = "did not find a proper configuration for private key";
 constexpr std::string_view kNoRegion =
     "did not find a proper configuration for region, nor for OCI_REGION env var";
-constexpr std::string_view kNoAuthType = "did not find a proper configuration for auth type";
-constexpr std::string_view kDiagnostic = "credential chain: %s; tried: %s";
 constexpr std::string_view kMissingKey = "%s: no %q in [%s]";
 constexpr std::string_view kUnsetVariable = "%s is not set";
 
@@ -208,7 +206,7 @@ Result<T> DefaultCredentialChain::firstAnswer(Result<T> (CredentialsProvider::*a
     reasons += answer.error().message();
   }
   if (fallback) return std::move(*fallback);
-  if (diagnostics_ != nullptr) diagnostics_->printf(kDiagnostic, {failure, reasons});
+  if (diagnostics_ != nullptr) diagnostics_->printf(kChainDiagnostic, {failure, reasons});
   return fail(std::string(failure));
 }
 
@@ -237,13 +235,13 @@ Result<std::string> DefaultCredentialChain::region() const {
 }
 
 Result<AuthType> DefaultCredentialChain::authType() const {
-  auto type = chain_.front()->authType();
+  auto type = primaryAuthType();
   // A profile that names a delegation token the program cannot read would otherwise look
   // like one that names no kind at all.
   if (!type && diagnostics_ != nullptr) {
-    diagnostics_->printf(kDiagnostic, {kNoAuthType, type.error().message()});
+    diagnostics_->printf(kChainDiagnostic, {kNoAuthTypeText, type.error().message()});
   }
-  if (!type || type->kind == kUnknownAuthType) return fail(std::string(kNoAuthType));
+  if (!type || type->kind == kUnknownAuthType) return fail(std::string(kNoAuthTypeText));
   return type;
 }
 

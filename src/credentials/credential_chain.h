@@ -38,6 +38,11 @@
 
 namespace oci {
 
+// The diagnostics line: what no source answered, then each source's reason.
+inline constexpr std::string_view kChainDiagnostic = "credential chain: %s; tried: %s";
+inline constexpr std::string_view kNoAuthTypeText =
+    "did not find a proper configuration for auth type";
+
 // One OCI configuration file; `locate` names it afresh at every operation.
 std::unique_ptr<CredentialsProvider> makeConfigFileCredentials(std::function<std::string()> locate,
                                                                const Environment& environment,
@@ -63,6 +68,9 @@ class DefaultCredentialChain final : public CredentialsProvider {
   Result<std::string> keyID() const override;
   Result<PrivateKey> privateKey() const override;
   Result<AuthType> authType() const override;
+  // The primary file's own answer, with its reason when it cannot be read, and no diagnostics
+  // line: authType made of it gives the same kind, token and origin.
+  Result<AuthType> primaryAuthType() const { return chain_.front()->authType(); }
 
  private:
   template <class T>
