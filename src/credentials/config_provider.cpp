@@ -29,8 +29,8 @@ Result<CredentialChoice> buildConfigProvider(const Config& cfg, Services& servic
   if (auto key = settings->privateKey(); debug && !key) {
     diagnostics.push_back(format(kKeyFileDiagnostic, {path, key.error()}));
   }
-  auto chain = std::make_unique<DefaultCredentialChain>(services.environment, services.home,
-                                                        debug ? &services.logger : nullptr);
+  auto chain = std::make_unique<DefaultCredentialChain>(
+      services.environment, services.home, debug ? &services.logger : nullptr, &services.keys);
   // Asked without the chain's own line, which must come after the fallback line.
   const Result<AuthType> type = chain->primaryAuthType();
   if (debug && !type) {

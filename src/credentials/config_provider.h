@@ -1,11 +1,11 @@
 // The credentials of one attempt, chosen in this one place for the launcher and the setup check
 // alike. The key file named by the settings (a leading "~" expanded) is read, at most
-// kKeyFileLimit bytes (base/file.h); its failure ends the attempt. Its key is parsed through the
-// process's PrivateKeyCache (Services::keys), so unchanged bytes give the key of the attempt
-// before. Credentials built from the settings and that key are checked (checkCredentials); when
-// the check fails they are refused and the default credential chain is chosen instead, unchecked
-// here (the clients check it when they are built). When the chain's primary configuration file
-// asks for instance principals, the clients sign as the instance (signer.h).
+// kKeyFileLimit bytes (base/file.h); its failure ends the attempt. Its key, and the chain's, are
+// parsed through the process's PrivateKeyCache (Services::keys), so unchanged bytes give the key
+// parsed before. Credentials built from the settings and that key are checked (checkCredentials);
+// when the check fails they are refused and the default credential chain is chosen instead,
+// unchecked here (the clients check it when they are built). When the chain's primary configuration
+// file asks for instance principals, the clients sign as the instance (signer.h).
 //
 // Nothing is logged here: logCredentialChoice writes what an attempt says of the choice. After a
 // refusal, the line

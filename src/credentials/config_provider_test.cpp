@@ -227,5 +227,19 @@ TEST_F(LoadCredentialsTest, AnUnchangedKeyFileGivesTheKeyOfTheAttemptBefore) {
   EXPECT_EQ(build(settings(path)).value().source, CredentialSource::kConfigChain);
 }
 
+// The chain's key file goes through the same cache: the signatures of an attempt share one key
+// while the file stays the same, and an edited file counts at the next signature.
+TEST_F(LoadCredentialsTest, TheChainsKeyFileIsParsedAgainOnlyWhenItChanges) {
+  const std::string key = dir.write("chain.pem", testing::rsaPkcs1Pem());
+  dir.write(".oci/config",
+            "[DEFAULT]\ntenancy=t\nuser=u\nfingerprint=f\nregion=r\nkey_file=" + key + "\n");
+  const auto choice = build(settings(dir.write("ec.pem", testing::ecPkcs8Pem()))).value();
+  ASSERT_EQ(choice.source, CredentialSource::kConfigChain);
+  const PrivateKey first = choice.credentials->privateKey().value();
+  EXPECT_EQ(choice.credentials->privateKey().value().get(), first.get());
+  dir.write("chain.pem", testing::rsaPkcs8Pem());
+  EXPECT_NE(choice.credentials->privateKey().value().get(), first.get());
+}
+
 }  // namespace
 }  // namespace oci

@@ -30,12 +30,12 @@ constexpr std::string_view kConfigFileVariable = "OCI_CONFIG_FILE";
 
 // A PEM key file named by a configuration value or a variable.
 Result<PrivateKey> readKeyFile(const std::string& path, HomeDirectory& home,
-                               std::optional<std::string_view> passphrase) {
+                               std::optional<std::string_view> passphrase, PrivateKeyCache* keys) {
   auto expanded = expand(path, home);
   if (!expanded) return fail(expanded.error());
   auto pem = readWholeFile(*expanded, kKeyFileLimit);
   if (!pem) return fail(pem.error());
-  return parsePrivateKey(*pem, passphrase);
+  return keys != nullptr ? keys->parse(*pem, passphrase) : parsePrivateKey(*pem, passphrase);
 }
 
 std::string inHome(const Environment& environment, HomeDirectory& home, std::string_view relative) {
@@ -46,8 +46,8 @@ std::string inHome(const Environment& environment, HomeDirectory& home, std::str
 class ConfigFileCredentials final : public CredentialsProvider {
  public:
   ConfigFileCredentials(std::function<std::string()> locate, const Environment& environment,
-                        HomeDirectory& home)
-      : locate_(std::move(locate)), environment_(environment), home_(home) {}
+                        HomeDirectory& home, PrivateKeyCache* keys)
+      : locate_(std::move(locate)), environment_(environment), home_(home), keys_(keys) {}
 
   Result<std::string> tenancyID() const override { return value("tenancy"); }
   Result<std::string> userID() const override { return value("user"); }
@@ -71,7 +71,8 @@ class ConfigFileCredentials final : public CredentialsProvider {
     if (!keyFile) return fail(missing("key_file"));
     const auto passphrase = profile->values.get("pass_phrase");
     return readKeyFile(*keyFile, home_,
-                       passphrase ? std::optional<std::string_view>(*passphrase) : std::nullopt);
+                       passphrase ? std::optional<std::string_view>(*passphrase) : std::nullopt,
+                       keys_);
   }
 
   Result<AuthType> authType() const override {
@@ -124,12 +125,14 @@ class ConfigFileCredentials final : public CredentialsProvider {
   std::function<std::string()> locate_;
   const Environment& environment_;
   HomeDirectory& home_;
+  PrivateKeyCache* keys_;
 };
 
 class TerraformVariableCredentials final : public CredentialsProvider {
  public:
-  TerraformVariableCredentials(const Environment& environment, HomeDirectory& home)
-      : environment_(environment), home_(home) {}
+  TerraformVariableCredentials(const Environment& environment, HomeDirectory& home,
+                               PrivateKeyCache* keys)
+      : environment_(environment), home_(home), keys_(keys) {}
 
   Result<std::string> tenancyID() const override { return variable("TF_VAR_tenancy_ocid"); }
   Result<std::string> userID() const override { return variable("TF_VAR_user_ocid"); }
@@ -139,7 +142,7 @@ class TerraformVariableCredentials final : public CredentialsProvider {
   Result<PrivateKey> privateKey() const override {
     auto path = variable("TF_VAR_private_key_path");
     if (!path) return fail(path.error());
-    return readKeyFile(*path, home_, std::nullopt);
+    return readKeyFile(*path, home_, std::nullopt, keys_);
   }
   Result<AuthType> authType() const override {
     return AuthType{std::string(kUnknownAuthType), false, std::nullopt};
@@ -154,19 +157,21 @@ class TerraformVariableCredentials final : public CredentialsProvider {
 
   const Environment& environment_;
   HomeDirectory& home_;
+  PrivateKeyCache* keys_;
 };
 
 }  // namespace
 
 std::unique_ptr<CredentialsProvider> makeConfigFileCredentials(std::function<std::string()> locate,
                                                                const Environment& environment,
-                                                               HomeDirectory& home) {
-  return std::make_unique<ConfigFileCredentials>(std::move(locate), environment, home);
+                                                               HomeDirectory& home,
+                                                               PrivateKeyCache* keys) {
+  return std::make_unique<ConfigFileCredentials>(std::move(locate), environment, home, keys);
 }
 
 std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(
-    const Environment& environment, HomeDirectory& home) {
-  return std::make_unique<TerraformVariableCredentials>(environment, home);
+    const Environment& environment, HomeDirectory& home, PrivateKeyCache* keys) {
+  return std::make_unique<TerraformVariableCredentials>(environment, home, keys);
 }
 
 std::string primaryConfigFilePath(const Environment& environment, HomeDirectory& home) {
@@ -184,14 +189,15 @@ std::string secondaryConfigFilePath(const Environment& environment, HomeDirector
 }
 
 DefaultCredentialChain::DefaultCredentialChain(const Environment& environment, HomeDirectory& home,
-                                               Logger* diagnostics)
+                                               Logger* diagnostics, PrivateKeyCache* keys)
     : environment_(environment), diagnostics_(diagnostics) {
   chain_.push_back(makeConfigFileCredentials(
-      [e = &environment, h = &home] { return primaryConfigFilePath(*e, *h); }, environment, home));
+      [e = &environment, h = &home] { return primaryConfigFilePath(*e, *h); }, environment, home,
+      keys));
   chain_.push_back(makeConfigFileCredentials(
-      [e = &environment, h = &home] { return secondaryConfigFilePath(*e, *h); }, environment,
-      home));
-  chain_.push_back(makeTerraformVariableCredentials(environment, home));
+      [e = &environment, h = &home] { return secondaryConfigFilePath(*e, *h); }, environment, home,
+      keys));
+  chain_.push_back(makeTerraformVariableCredentials(environment, home, keys));
 }
 
 template <class T>

@@ -29,8 +29,8 @@ struct Services {
   // attempt after another until it nears its expiry. Used only when the OCI configuration file
   // asks for instance principals.
   InstancePrincipalSession& instancePrincipals;
-  // The settings' API key as last parsed: a key file whose bytes have not changed since the
-  // attempt before is not parsed, nor its key set up for signing, again.
+  // The API key as last parsed (the settings' or the configuration chain's): a key file whose
+  // bytes have not changed since is not parsed, nor its key set up for signing, again.
   PrivateKeyCache& keys;
 };
 
