@@ -97,8 +97,10 @@ int runLoop(int attempts, int early, bool reconnect) {
   RegionDirectory regions(environment,
                           [&] { return readRegionsConfigFile(homeFolder(home, environment)); });
   InstancePrincipalSession instancePrincipals;
-  Services services{clock,   sleeper,           random, logger, environment, home, transport,
-                    regions, instancePrincipals};
+  PrivateKeyCache keys;
+  Services services{
+      clock, sleeper, random, logger, environment, home, transport, regions, instancePrincipals,
+      keys};
 
   json result;
   bool asPlanned = true;

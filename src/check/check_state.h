@@ -11,14 +11,11 @@
 
 #include "check/report.h"
 #include "cloud/service_client.h"
-#include "oci/credentials.h"
+#include "credentials/config_provider.h"
 #include "oci/services.h"
 #include "settings/config.h"
 
 namespace oci {
-
-// Where the credentials come from, as the launcher chooses them (config_provider.h).
-enum class CredentialSource { kSettings, kConfigChain, kInstancePrincipals };
 
 struct CheckState {
   Services& services;
@@ -27,8 +24,9 @@ struct CheckState {
       startedAt{};  // of the run; the calls' deadline counts from it
 
   Config settings{};  // set once the settings loaded
-  std::unique_ptr<CredentialsProvider> credentials{};
-  CredentialSource source = CredentialSource::kSettings;
+  // The launcher's own choice (credentials/config_provider.h), once the key file was read.
+  std::optional<CredentialChoice> choice{};
+  CredentialSource source = CredentialSource::kSettings;  // choice->source, once made
   // Causes of a refused signature that earlier checks ruled out.
   bool fingerprintMatches = false;
   bool clockWithinLimit = false;

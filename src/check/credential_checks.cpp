@@ -10,26 +10,12 @@
 #include "credentials/config_provider.h"
 #include "credentials/credential_chain.h"
 #include "credentials/expand.h"
-#include "credentials/settings_credentials.h"
 #include "keys/fingerprint.h"
 #include "keys/private_key.h"
 #include "launcher/prepare_attempt.h"
 
 namespace oci {
 namespace {
-
-// Collects what buildConfigProvider logs, which the check reports in its own words.
-class CollectingSink final : public LogSink {
- public:
-  void write(std::string_view text) override { lines.emplace_back(text); }
-  bool saw(std::string_view line) const {
-    for (const std::string& l : lines) {
-      if (l.find(line) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> lines;
-};
 
 std::string octal(unsigned mode) {
   char text[8];
@@ -116,7 +102,7 @@ std::string keyAdvice(bool fromSettings, const std::string& reason) {
 // OCI finds the key by the key id as written, so only the exact text the console shows is the
 // key's fingerprint; the same digits in another letter case are refused with 401.
 void checkFingerprint(CheckState& state, const PrivateKey& key) {
-  const auto configured = state.credentials->keyFingerprint();
+  const auto configured = state.choice->credentials->keyFingerprint();
   auto actual = apiKeyFingerprint(key);
   if (!configured || !actual) {
     state.report.fail("fingerprint", (!actual ? actual.error() : configured.error()).message(),
@@ -209,39 +195,27 @@ void reportUnusableSettingsKey(CheckState& state, const KeyFile& file, const Err
 bool checkKeyAndCredentials(CheckState& state) {
   KeyFile file;
   if (!readKeyFile(state, file)) return false;
-  CollectingSink collected;
-  Logger collector(state.services.clock, collected);
-  auto built = buildConfigProvider(state.settings, state.services.environment, state.services.home,
-                                   collector);
+  auto built = buildConfigProvider(state.settings, state.services);
   if (!built) {
     state.report.fail("credentials", format(kLoadCredentialsFailed, {built.error()}),
                       "set OCI_PRIVATE_KEY_FILENAME to a readable key file");
     return false;
   }
-  state.credentials = std::move(*built);
-  const bool fellBack = collected.saw(kFallbackLine);
-  if (fellBack) state.source = CredentialSource::kConfigChain;
+  state.choice = std::move(*built);
+  state.source = state.choice->source;
+  const CredentialsProvider& credentials = *state.choice->credentials;
+  const bool fellBack = state.source != CredentialSource::kSettings;
   const bool deliberate = settingsLeaveKeyOut(state.settings);
-  std::string settingsReason;
-  if (fellBack) {
-    const SettingsCredentials fromSettings(state.settings.TenancyID, state.settings.UserID,
-                                           state.settings.Region, state.settings.KeyFingerprint,
-                                           file.pem);
-    const Status refused = oci::checkCredentials(fromSettings);
-    settingsReason = refused ? std::string() : refused.error().message();
-    // An OCI configuration file that asks for instance principals is a choice, not a fallback.
-    if (const auto type = state.credentials->authType();
-        type && type->fromConfigFile &&
-        (type->kind == kInstancePrincipal || type->kind == kInstancePrincipalDelegation)) {
-      state.source = CredentialSource::kInstancePrincipals;
-      reportKeyFile(state, file);
-      state.report.ok("credentials",
-                      format("instance principals, as %s asks", {chainSource(state)}));
-      return true;
-    }
+  const std::string settingsReason =
+      fellBack ? state.choice->settingsRefused.value_or(Error("")).message() : std::string();
+  // An OCI configuration file that asks for instance principals is a choice, not a fallback.
+  if (state.source == CredentialSource::kInstancePrincipals) {
+    reportKeyFile(state, file);
+    state.report.ok("credentials", format("instance principals, as %s asks", {chainSource(state)}));
+    return true;
   }
   reportKeyFile(state, file);
-  if (auto key = state.credentials->privateKey(); !key) {
+  if (auto key = credentials.privateKey(); !key) {
     if (fellBack && !deliberate) {
       reportUnusableSettingsKey(state, file, key.error(), settingsReason);
     } else {
@@ -251,7 +225,7 @@ bool checkKeyAndCredentials(CheckState& state) {
     }
     return false;
   }
-  if (auto usable = oci::checkCredentials(*state.credentials); !usable) {
+  if (auto usable = oci::checkCredentials(credentials); !usable) {
     state.report.fail("credentials", usable.error().message(),
                       state.source == CredentialSource::kSettings
                           ? "fill OCI_TENANCY_ID, OCI_USER_ID, OCI_KEY_FINGERPRINT and OCI_REGION"
@@ -278,7 +252,7 @@ bool checkKeyAndCredentials(CheckState& state) {
             ? std::string("from .env: tenancy, user, fingerprint, region and key")
             : "from " + chainSource(state) + " (OCI_USER_ID and OCI_KEY_FINGERPRINT are empty)");
   }
-  checkFingerprint(state, *state.credentials->privateKey());
+  checkFingerprint(state, *credentials.privateKey());
   return true;
 }
 

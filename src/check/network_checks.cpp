@@ -188,13 +188,13 @@ std::string retryNotice(const std::string& operation, const CallOutcome& before)
 }
 
 bool buildClients(CheckState& state) {
-  auto compute = ServiceClient::create(Service::kCompute, *state.credentials, state.services);
+  auto compute = ServiceClient::create(Service::kCompute, state.choice->signer, state.services);
   if (!compute) {
     state.report.fail("clients", format(kComputeClientFailed, {compute.error()}),
                       clientAdvice(state));
     return false;
   }
-  auto identity = ServiceClient::create(Service::kIdentity, *state.credentials, state.services);
+  auto identity = ServiceClient::create(Service::kIdentity, state.choice->signer, state.services);
   if (!identity) {
     state.report.fail("clients", format(kIdentityClientFailed, {identity.error()}),
                       clientAdvice(state));
@@ -240,7 +240,7 @@ bool checkRegionAndNetwork(CheckState& state) {
     state.region = computeHost.substr(first + 1, computeHost.find('.', first + 1) - first - 1);
     checkInstanceRegion(state);
   } else {
-    auto region = state.credentials->region();
+    auto region = state.choice->credentials->region();
     state.region = region ? *region : std::string();
     checkRegion(state);
     identityHost = state.services.regions.host(Service::kIdentity, state.region);

@@ -4,7 +4,6 @@
 
 #include "base/format.h"
 #include "cloud/circuit_breaker_settings.h"
-#include "credentials/instance_principals.h"
 #include "oci/client_info.h"
 
 namespace oci {
@@ -20,22 +19,14 @@ std::string_view serviceName(Service service) {
 
 }  // namespace
 
-Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service,
-                                                             const CredentialsProvider& credentials,
+Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service, const Signer& chosen,
                                                              Services& services) {
-  std::unique_ptr<CredentialsProvider> principals;
-  std::optional<std::string> oboToken;
-  if (const auto type = credentials.authType(); type && type->fromConfigFile) {
-    if (type->kind == kInstancePrincipal || type->kind == kInstancePrincipalDelegation) {
-      if (auto ready = services.instancePrincipals.ensureFresh(services); !ready) {
-        return fail(format(kInstancePrincipalsFailed, {ready.error()}));
-      }
-      principals =
-          std::make_unique<InstancePrincipalCredentials>(services.instancePrincipals, services);
+  if (InstancePrincipalSession* session = chosen.session()) {
+    if (auto ready = session->ensureFresh(services); !ready) {
+      return fail(format(kInstancePrincipalsFailed, {ready.error()}));
     }
-    oboToken = type->token;
   }
-  const CredentialsProvider& signer = principals ? *principals : credentials;
+  const CredentialsProvider& signer = chosen.credentials();
   if (auto check = checkCredentials(signer); !check) {
     return fail(format(kBadConfiguration, {check.error()}));
   }
@@ -48,7 +39,7 @@ Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service,
                            signer,
                            services.transport,
                            services.clock,
-                           std::move(oboToken),
+                           chosen.oboToken(),
                            requestLog(services)};
   std::optional<CircuitBreaker> breaker;
   if (auto settings =
@@ -56,7 +47,7 @@ Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service,
     breaker.emplace(std::move(*settings), services.clock);
   }
   return std::unique_ptr<ServiceClient>(new ServiceClient(
-      std::move(endpoint), std::move(principals), scheduleFromEnvironment(services.environment),
+      std::move(endpoint), chosen.session(), scheduleFromEnvironment(services.environment),
       std::move(breaker), services));
 }
 
@@ -65,7 +56,7 @@ Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service,
 CallOutcome ServiceClient::send(const CallDetails& details) {
   for (int sends = 1;; ++sends) {
     CallOutcome outcome = signedCall(endpoint_, details);
-    if (!principals_) return outcome;
+    if (session_ == nullptr) return outcome;
     const NoAnswer* none = outcome.noAnswer();
     const bool unanswered = none != nullptr && none->stage == NoAnswer::Stage::kSent;
     const bool refused = outcome.response() != nullptr && outcome.response()->statusCode == 401;
@@ -73,7 +64,7 @@ CallOutcome ServiceClient::send(const CallDetails& details) {
     if (limits_ && services_.clock.steadyNow() + kPrincipalResendWait >= limits_->deadline) {
       return outcome;
     }
-    if (refused) services_.instancePrincipals.invalidate();
+    if (refused) session_->invalidate();
     services_.sleeper.sleepFor(kPrincipalResendWait);
   }
 }

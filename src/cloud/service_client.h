@@ -15,6 +15,7 @@
 
 #include "cloud/circuit_breaker.h"
 #include "cloud/retry_schedule.h"
+#include "credentials/signer.h"
 #include "oci/credentials.h"
 #include "oci/regions.h"
 #include "oci/services.h"
@@ -44,14 +45,12 @@ inline constexpr std::chrono::seconds kPrincipalResendWait{1};
 
 class ServiceClient {
  public:
-  // The credentials must outlive the client. When they say, as read from an OCI configuration
-  // file, that the instance acts in its own name (instance_principals.h), the client signs with
-  // instance-principal credentials instead, obtained here if the process has none at hand yet;
-  // a delegation token the file names goes with every request ("opc-obo-token"). Errors:
+  // The signer (credentials/signer.h: the chosen credentials, or the instance's) must outlive
+  // the client. Instance-principal credentials are obtained here when the process has none at
+  // hand yet; the signer's delegation token goes with every request ("opc-obo-token"). Errors:
   //   "can not create client, instance-principal credentials: <what failed>"
   //   "can not create client, bad configuration: <the check's first failure>"
-  static Result<std::unique_ptr<ServiceClient>> create(Service service,
-                                                       const CredentialsProvider& credentials,
+  static Result<std::unique_ptr<ServiceClient>> create(Service service, const Signer& signer,
                                                        Services& services);
 
   // One operation's call: the outcome of its last attempt. A refusal by the circuit breaker is
@@ -66,19 +65,19 @@ class ServiceClient {
   const ServiceEndpoint& endpoint() const { return endpoint_; }
 
  private:
-  ServiceClient(ServiceEndpoint endpoint, std::unique_ptr<CredentialsProvider> principals,
+  ServiceClient(ServiceEndpoint endpoint, InstancePrincipalSession* session,
                 std::optional<RetrySchedule> schedule, std::optional<CircuitBreaker> breaker,
                 Services& services)
       : endpoint_(std::move(endpoint)),
-        principals_(std::move(principals)),
+        session_(session),
         schedule_(schedule),
         breaker_(std::move(breaker)),
         services_(services) {}
 
   CallOutcome send(const CallDetails& details);
 
-  ServiceEndpoint endpoint_;  // signs with *principals_ when set
-  std::unique_ptr<CredentialsProvider> principals_;
+  ServiceEndpoint endpoint_;
+  InstancePrincipalSession* session_;  // when the instance signs
   std::optional<RetrySchedule> schedule_;
   std::optional<CircuitBreaker> breaker_;
   std::optional<CallLimits> limits_;

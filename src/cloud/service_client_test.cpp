@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <nlohmann/json.hpp>
 
 #include "cloud/identity.h"
@@ -227,6 +228,17 @@ class InstancePrincipalClientTest : public ServiceClientTest {
     credentials.auth = {std::string(kInstancePrincipal), true, std::nullopt};
   }
 
+  // Signing as the credentials' authType says, as an attempt's choice does (signer.h).
+  const Signer& signer() {
+    signers.push_back(Signer::choose(credentials, credentials.authType(), services));
+    return signers.back();
+  }
+  std::unique_ptr<ServiceClient> client(Service service) {
+    auto made = ServiceClient::create(service, signer(), services);
+    EXPECT_TRUE(made.has_value()) << made.error().message();
+    return made ? std::move(*made) : nullptr;
+  }
+
   // Scripts a metadata read and a federation whose token is `id`.
   void scriptRenewal(std::string_view id) {
     instance.answerMetadata(transport);
@@ -242,6 +254,7 @@ class InstancePrincipalClientTest : public ServiceClientTest {
   const CallDetails list{
       .method = "GET", .operationPath = "/instances", .operationName = "ListInstances"};
   testing::FakeInstance instance;
+  std::deque<Signer> signers;  // each outlives the clients made with it
 };
 
 TEST_F(InstancePrincipalClientTest, TheInstanceSignsInItsOwnNameInItsOwnRegion) {
@@ -287,7 +300,7 @@ TEST_F(InstancePrincipalClientTest, OnlyAConfigurationFileCanAskForThem) {
 
 TEST_F(InstancePrincipalClientTest, FailingToObtainThemEndsClientBuilding) {
   transport.refuse("Connection timed out after 10000 milliseconds");
-  const auto made = ServiceClient::create(Service::kCompute, credentials, services);
+  const auto made = ServiceClient::create(Service::kCompute, signer(), services);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().message(),
             "can not create client, instance-principal credentials: can not read "

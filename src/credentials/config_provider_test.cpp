@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "credentials/credential_chain.h"
 #include "credentials/settings_credentials.h"
-#include "support/fake_environment.h"
-#include "support/fakes.h"
+#include "support/fake_services.h"
 #include "support/generated_keys.h"
 #include "support/temp_dir.h"
 #include "support/test_keys.h"
@@ -12,8 +12,10 @@
 namespace oci {
 namespace {
 
-class LoadCredentialsTest : public ::testing::Test {
+class LoadCredentialsTest : public ::testing::Test, protected testing::FakeServices {
  protected:
+  LoadCredentialsTest() { homePath = dir.path(); }
+
   Config settings(std::string keyFile) {
     Config cfg;
     cfg.TenancyID = "ocid1.tenancy.oc1..t";
@@ -24,8 +26,11 @@ class LoadCredentialsTest : public ::testing::Test {
     return cfg;
   }
 
-  Result<std::unique_ptr<CredentialsProvider>> build(const Config& cfg) {
-    return buildConfigProvider(cfg, environment, home, logger);
+  // The choice, and what an attempt logs of it.
+  Result<CredentialChoice> build(const Config& cfg) {
+    auto choice = buildConfigProvider(cfg, services);
+    if (choice) logCredentialChoice(*choice, logger);
+    return choice;
   }
 
   std::string log() const {
@@ -35,11 +40,6 @@ class LoadCredentialsTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  testing::FakeEnvironment environment;
-  HomeDirectory home{[this] { return Result<std::string>(dir.path()); }};
-  testing::FakeClock clock;
-  testing::CapturingSink sink;
-  Logger logger{clock, sink};
 };
 
 TEST_F(LoadCredentialsTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
@@ -63,7 +63,10 @@ TEST_F(LoadCredentialsTest, UnreadableKeyFileEndsTheAttemptWithoutFallback) {
 
 TEST_F(LoadCredentialsTest, TildeWithoutAUserLeavesTheEmptyPath) {
   HomeDirectory unknown([] { return Result<std::string>(fail("user: unknown userid 9")); });
-  const auto provider = buildConfigProvider(settings("~/key.pem"), environment, unknown, logger);
+  Services withoutUser{
+      clock, sleeper, random, logger, environment, unknown, transport, regions, instancePrincipals,
+      keys};
+  const auto provider = buildConfigProvider(settings("~/key.pem"), withoutUser);
   ASSERT_FALSE(provider.has_value());
   EXPECT_EQ(provider.error().message(), "open : no such file or directory");
 }
@@ -72,8 +75,11 @@ TEST_F(LoadCredentialsTest, GoodSettingsAreUsedAsTheyAre) {
   dir.write("keys/api.pem", "notes before the key\n" + testing::rsaPkcs1Pem());
   const auto provider = build(settings("~/keys/api.pem"));
   ASSERT_TRUE(provider.has_value()) << provider.error().message();
-  EXPECT_NE(dynamic_cast<SettingsCredentials*>(provider->get()), nullptr);
-  EXPECT_EQ((*provider)->keyID().value(), "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb");
+  EXPECT_EQ(provider->source, CredentialSource::kSettings);
+  EXPECT_EQ(provider->settingsRefused, std::nullopt);
+  EXPECT_NE(dynamic_cast<SettingsCredentials*>(provider->credentials.get()), nullptr);
+  EXPECT_EQ(&provider->signer.credentials(), provider->credentials.get());
+  EXPECT_EQ(provider->credentials->keyID().value(), "ocid1.tenancy.oc1..t/ocid1.user.oc1..u/aa:bb");
   EXPECT_EQ(log(), "");
 }
 
@@ -85,14 +91,26 @@ TEST_F(LoadCredentialsTest, UnusableSettingsFallBackToTheChain) {
   noTenancy.TenancyID.clear();
   Config blankRegion = settings(dir / "good.pem");
   blankRegion.Region += " ";
-  for (const Config& cfg :
-       {settings(dir / "encrypted.pem"), settings(dir / "ec.pem"), noTenancy, blankRegion}) {
+  const struct {
+    Config settings;
+    std::string_view refused;
+  } cases[] = {
+      {settings(dir / "encrypted.pem"), kPassphraseRequiredText},
+      {settings(dir / "ec.pem"), kNotRsaInPkcs8Text},
+      {noTenancy, "tenancy OCID can not be empty"},
+      {blankRegion, "region can not be empty or have spaces"},
+  };
+  for (const auto& c : cases) {
     sink.writes.clear();
-    const auto provider = build(cfg);
+    const auto provider = build(c.settings);
     ASSERT_TRUE(provider.has_value());
-    EXPECT_NE(dynamic_cast<DefaultCredentialChain*>(provider->get()), nullptr);
+    EXPECT_EQ(provider->source, CredentialSource::kConfigChain);
+    EXPECT_EQ(provider->settingsRefused.value_or(Error("")).message(), c.refused);
+    EXPECT_NE(dynamic_cast<DefaultCredentialChain*>(provider->credentials.get()), nullptr);
+    EXPECT_EQ(&provider->signer.credentials(), provider->credentials.get());
+    EXPECT_EQ(provider->signer.session(), nullptr);
     EXPECT_EQ(log(), "The config specified in .env is not valid, trying the default oci config\n");
-    EXPECT_EQ((*provider)->tenancyID().error().message(),
+    EXPECT_EQ(provider->credentials->tenancyID().error().message(),
               "did not find a proper configuration for tenancy");
   }
 }
@@ -102,16 +120,21 @@ TEST_F(LoadCredentialsTest, DiagnosticsSwitchMakesTheChainExplain) {
   for (const char* off : {"", "0", "false"}) {
     environment.set("OCI_LAUNCHER_DEBUG", off);
     sink.writes.clear();
-    (void)build(settings(dir / "ec.pem")).value()->tenancyID();
+    (void)build(settings(dir / "ec.pem")).value().credentials->tenancyID();
     EXPECT_EQ(sink.writes.size(), 1u) << "only the fallback line with '" << off << "'";
   }
   environment.set("OCI_LAUNCHER_DEBUG", "1");
   sink.writes.clear();
-  (void)build(settings(dir / "ec.pem")).value()->tenancyID();
-  ASSERT_EQ(sink.writes.size(), 3u);  // the fallback line, the key file's reason, the chain's
-  EXPECT_TRUE(sink.writes[2].substr(20).starts_with(
+  (void)build(settings(dir / "ec.pem")).value().credentials->tenancyID();
+  // The fallback line, the key file's reason, why the chain names no authentication kind (no
+  // configuration file), then the chain's reason for the tenancy, asked later.
+  ASSERT_EQ(sink.writes.size(), 4u);
+  EXPECT_EQ(sink.writes[2].substr(20),
+            "credential chain: did not find a proper configuration for auth type; tried: open " +
+                (dir / ".oci/config") + ": no such file or directory\n");
+  EXPECT_TRUE(sink.writes[3].substr(20).starts_with(
       "credential chain: did not find a proper configuration for tenancy; tried: open "))
-      << sink.writes[2];
+      << sink.writes[3];
 }
 
 // With the switch, a key file the key rules refuse says why after the fallback line, by the
@@ -134,6 +157,7 @@ TEST_F(LoadCredentialsTest, DiagnosticsSwitchNamesWhyTheKeyFileCannotBeUsed) {
       {"good.pem", testing::rsaPkcs8Pem(), ""},
   };
   environment.set("OCI_LAUNCHER_DEBUG", "1");
+  dir.write(".oci/config", "[DEFAULT]\ntenancy=t\n");  // names no kind, and says nothing of it
   for (const Case& c : cases) {
     const std::string path = dir.write(c.name, c.pem);
     Config cfg = settings(path);
@@ -146,6 +170,75 @@ TEST_F(LoadCredentialsTest, DiagnosticsSwitchNamesWhyTheKeyFileCannotBeUsed) {
       want += "settings credentials: key file " + path + ": " + c.reason + "\n";
     EXPECT_EQ(log(), want) << c.name;
   }
+}
+
+// The chain's primary file decides whether the instance signs; settings that pass their check
+// never lead there. Nothing is sent while choosing.
+TEST_F(LoadCredentialsTest, TheConfigurationFileCanChooseInstancePrincipals) {
+  dir.write("ec.pem", testing::ecPkcs8Pem());
+  dir.write("good.pem", testing::rsaPkcs8Pem());
+  dir.write("obo", "obo-token\n");
+  struct Case {
+    std::string profile, keyFile;
+    CredentialSource source;
+    std::optional<std::string> oboToken;
+  };
+  const Case cases[] = {
+      {"", "ec.pem", CredentialSource::kConfigChain, std::nullopt},
+      {"authentication_type=instance_principal\n", "ec.pem", CredentialSource::kInstancePrincipals,
+       std::nullopt},
+      {"authentication_type=instance_principle_delegation_token\ndelegation_token_file=" +
+           (dir / "obo") + "\n",
+       "ec.pem", CredentialSource::kInstancePrincipals, "obo-token"},
+      {"authentication_type=instance_principal\n", "good.pem", CredentialSource::kSettings,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    dir.write(".oci/config", "[DEFAULT]\n" + c.profile);
+    sink.writes.clear();
+    const auto choice = build(settings(dir / c.keyFile));
+    ASSERT_TRUE(choice.has_value()) << c.profile;
+    EXPECT_EQ(choice->source, c.source) << c.profile;
+    EXPECT_EQ(choice->signer.oboToken(), c.oboToken) << c.profile;
+    const bool instance = c.source == CredentialSource::kInstancePrincipals;
+    EXPECT_EQ(choice->signer.session(), instance ? &instancePrincipals : nullptr) << c.profile;
+    EXPECT_EQ(&choice->signer.credentials() == choice->credentials.get(), !instance) << c.profile;
+    EXPECT_EQ(log(),
+              c.source == CredentialSource::kSettings ? "" : std::string(kFallbackLine) + "\n")
+        << c.profile;
+  }
+  EXPECT_TRUE(transport.requests.empty());
+}
+
+// The key is parsed again only when the key file's bytes change: the same key object signs
+// attempt after attempt, and a replaced file gives the new key at the next choice.
+TEST_F(LoadCredentialsTest, AnUnchangedKeyFileGivesTheKeyOfTheAttemptBefore) {
+  const std::string path = dir.write("key.pem", testing::rsaPkcs1Pem());
+  const auto keyOf = [&] {
+    return build(settings(path)).value().credentials->privateKey().value();
+  };
+  const PrivateKey first = keyOf();
+  EXPECT_EQ(keyOf().get(), first.get());
+  dir.write("key.pem", testing::rsaPkcs8Pem());
+  const PrivateKey replaced = keyOf();
+  EXPECT_NE(replaced.get(), first.get());
+  EXPECT_EQ(keyOf().get(), replaced.get());
+  dir.write("key.pem", testing::ecPkcs8Pem());
+  EXPECT_EQ(build(settings(path)).value().source, CredentialSource::kConfigChain);
+}
+
+// The chain's key file goes through the same cache: the signatures of an attempt share one key
+// while the file stays the same, and an edited file counts at the next signature.
+TEST_F(LoadCredentialsTest, TheChainsKeyFileIsParsedAgainOnlyWhenItChanges) {
+  const std::string key = dir.write("chain.pem", testing::rsaPkcs1Pem());
+  dir.write(".oci/config",
+            "[DEFAULT]\ntenancy=t\nuser=u\nfingerprint=f\nregion=r\nkey_file=" + key + "\n");
+  const auto choice = build(settings(dir.write("ec.pem", testing::ecPkcs8Pem()))).value();
+  ASSERT_EQ(choice.source, CredentialSource::kConfigChain);
+  const PrivateKey first = choice.credentials->privateKey().value();
+  EXPECT_EQ(choice.credentials->privateKey().value().get(), first.get());
+  dir.write("chain.pem", testing::rsaPkcs8Pem());
+  EXPECT_NE(choice.credentials->privateKey().value().get(), first.get());
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ constexpr std::string_view kNoKeyId = "did not find a proper configuration for k
 constexpr std::string_view kNoPrivateKey = "did not find a proper configuration for private key";
 constexpr std::string_view kNoRegion =
     "did not find a proper configuration for region, nor for OCI_REGION env var";
-constexpr std::string_view kNoAuthType = "did not find a proper configuration for auth type";
-constexpr std::string_view kDiagnostic = "credential chain: %s; tried: %s";
 constexpr std::string_view kMissingKey = "%s: no %q in [%s]";
 constexpr std::string_view kUnsetVariable = "%s is not set";
 
@@ -32,12 +30,12 @@ constexpr std::string_view kConfigFileVariable = "OCI_CONFIG_FILE";
 
 // A PEM key file named by a configuration value or a variable.
 Result<PrivateKey> readKeyFile(const std::string& path, HomeDirectory& home,
-                               std::optional<std::string_view> passphrase) {
+                               std::optional<std::string_view> passphrase, PrivateKeyCache* keys) {
   auto expanded = expand(path, home);
   if (!expanded) return fail(expanded.error());
   auto pem = readWholeFile(*expanded, kKeyFileLimit);
   if (!pem) return fail(pem.error());
-  return parsePrivateKey(*pem, passphrase);
+  return keys != nullptr ? keys->parse(*pem, passphrase) : parsePrivateKey(*pem, passphrase);
 }
 
 std::string inHome(const Environment& environment, HomeDirectory& home, std::string_view relative) {
@@ -48,8 +46,8 @@ std::string inHome(const Environment& environment, HomeDirectory& home, std::str
 class ConfigFileCredentials final : public CredentialsProvider {
  public:
   ConfigFileCredentials(std::function<std::string()> locate, const Environment& environment,
-                        HomeDirectory& home)
-      : locate_(std::move(locate)), environment_(environment), home_(home) {}
+                        HomeDirectory& home, PrivateKeyCache* keys)
+      : locate_(std::move(locate)), environment_(environment), home_(home), keys_(keys) {}
 
   Result<std::string> tenancyID() const override { return value("tenancy"); }
   Result<std::string> userID() const override { return value("user"); }
@@ -73,7 +71,8 @@ class ConfigFileCredentials final : public CredentialsProvider {
     if (!keyFile) return fail(missing("key_file"));
     const auto passphrase = profile->values.get("pass_phrase");
     return readKeyFile(*keyFile, home_,
-                       passphrase ? std::optional<std::string_view>(*passphrase) : std::nullopt);
+                       passphrase ? std::optional<std::string_view>(*passphrase) : std::nullopt,
+                       keys_);
   }
 
   Result<AuthType> authType() const override {
@@ -126,12 +125,14 @@ class ConfigFileCredentials final : public CredentialsProvider {
   std::function<std::string()> locate_;
   const Environment& environment_;
   HomeDirectory& home_;
+  PrivateKeyCache* keys_;
 };
 
 class TerraformVariableCredentials final : public CredentialsProvider {
  public:
-  TerraformVariableCredentials(const Environment& environment, HomeDirectory& home)
-      : environment_(environment), home_(home) {}
+  TerraformVariableCredentials(const Environment& environment, HomeDirectory& home,
+                               PrivateKeyCache* keys)
+      : environment_(environment), home_(home), keys_(keys) {}
 
   Result<std::string> tenancyID() const override { return variable("TF_VAR_tenancy_ocid"); }
   Result<std::string> userID() const override { return variable("TF_VAR_user_ocid"); }
@@ -141,7 +142,7 @@ class TerraformVariableCredentials final : public CredentialsProvider {
   Result<PrivateKey> privateKey() const override {
     auto path = variable("TF_VAR_private_key_path");
     if (!path) return fail(path.error());
-    return readKeyFile(*path, home_, std::nullopt);
+    return readKeyFile(*path, home_, std::nullopt, keys_);
   }
   Result<AuthType> authType() const override {
     return AuthType{std::string(kUnknownAuthType), false, std::nullopt};
@@ -156,19 +157,21 @@ class TerraformVariableCredentials final : public CredentialsProvider {
 
   const Environment& environment_;
   HomeDirectory& home_;
+  PrivateKeyCache* keys_;
 };
 
 }  // namespace
 
 std::unique_ptr<CredentialsProvider> makeConfigFileCredentials(std::function<std::string()> locate,
                                                                const Environment& environment,
-                                                               HomeDirectory& home) {
-  return std::make_unique<ConfigFileCredentials>(std::move(locate), environment, home);
+                                                               HomeDirectory& home,
+                                                               PrivateKeyCache* keys) {
+  return std::make_unique<ConfigFileCredentials>(std::move(locate), environment, home, keys);
 }
 
 std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(
-    const Environment& environment, HomeDirectory& home) {
-  return std::make_unique<TerraformVariableCredentials>(environment, home);
+    const Environment& environment, HomeDirectory& home, PrivateKeyCache* keys) {
+  return std::make_unique<TerraformVariableCredentials>(environment, home, keys);
 }
 
 std::string primaryConfigFilePath(const Environment& environment, HomeDirectory& home) {
@@ -186,14 +189,15 @@ std::string secondaryConfigFilePath(const Environment& environment, HomeDirector
 }
 
 DefaultCredentialChain::DefaultCredentialChain(const Environment& environment, HomeDirectory& home,
-                                               Logger* diagnostics)
+                                               Logger* diagnostics, PrivateKeyCache* keys)
     : environment_(environment), diagnostics_(diagnostics) {
   chain_.push_back(makeConfigFileCredentials(
-      [e = &environment, h = &home] { return primaryConfigFilePath(*e, *h); }, environment, home));
+      [e = &environment, h = &home] { return primaryConfigFilePath(*e, *h); }, environment, home,
+      keys));
   chain_.push_back(makeConfigFileCredentials(
-      [e = &environment, h = &home] { return secondaryConfigFilePath(*e, *h); }, environment,
-      home));
-  chain_.push_back(makeTerraformVariableCredentials(environment, home));
+      [e = &environment, h = &home] { return secondaryConfigFilePath(*e, *h); }, environment, home,
+      keys));
+  chain_.push_back(makeTerraformVariableCredentials(environment, home, keys));
 }
 
 template <class T>
@@ -208,7 +212,7 @@ Result<T> DefaultCredentialChain::firstAnswer(Result<T> (CredentialsProvider::*a
     reasons += answer.error().message();
   }
   if (fallback) return std::move(*fallback);
-  if (diagnostics_ != nullptr) diagnostics_->printf(kDiagnostic, {failure, reasons});
+  if (diagnostics_ != nullptr) diagnostics_->printf(kChainDiagnostic, {failure, reasons});
   return fail(std::string(failure));
 }
 
@@ -237,13 +241,13 @@ Result<std::string> DefaultCredentialChain::region() const {
 }
 
 Result<AuthType> DefaultCredentialChain::authType() const {
-  auto type = chain_.front()->authType();
+  auto type = primaryAuthType();
   // A profile that names a delegation token the program cannot read would otherwise look
   // like one that names no kind at all.
   if (!type && diagnostics_ != nullptr) {
-    diagnostics_->printf(kDiagnostic, {kNoAuthType, type.error().message()});
+    diagnostics_->printf(kChainDiagnostic, {kNoAuthTypeText, type.error().message()});
   }
-  if (!type || type->kind == kUnknownAuthType) return fail(std::string(kNoAuthType));
+  if (!type || type->kind == kUnknownAuthType) return fail(std::string(kNoAuthTypeText));
   return type;
 }
 

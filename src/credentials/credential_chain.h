@@ -8,9 +8,11 @@
 // The files are read in profile DEFAULT: tenancy, user, fingerprint, key_file ("~" expanded)
 // with pass_phrase, region (OCI_REGION when the profile has none), authentication_type and
 // delegation_token_file. Nothing is kept: each operation reads files and variables again, so an
-// edited file counts at once. Files are read no further than their kind's limit (base/file.h:
-// kConfigFileLimit, kKeyFileLimit, kTokenFileLimit). <home> is the user database's home folder,
-// else HOME, else USERPROFILE.
+// edited file counts at once. Given the process's PrivateKeyCache, a key file is parsed again
+// only when its bytes (or the pass phrase) changed; the cache serves the settings' key file
+// too, so the one asked last is kept. Files are read no further than their kind's limit
+// (base/file.h: kConfigFileLimit, kKeyFileLimit, kTokenFileLimit). <home> is the user database's
+// home folder, else HOME, else USERPROFILE.
 //
 // When no source answers:
 //   tenancyID       "did not find a proper configuration for tenancy"
@@ -34,18 +36,26 @@
 #include "base/environment.h"
 #include "base/home_directory.h"
 #include "base/logger.h"
+#include "keys/private_key_cache.h"
 #include "oci/credentials.h"
 
 namespace oci {
 
+// The diagnostics line: what no source answered, then each source's reason.
+inline constexpr std::string_view kChainDiagnostic = "credential chain: %s; tried: %s";
+inline constexpr std::string_view kNoAuthTypeText =
+    "did not find a proper configuration for auth type";
+
 // One OCI configuration file; `locate` names it afresh at every operation.
+// `keys`, when given, parses their key files (and must outlive them).
 std::unique_ptr<CredentialsProvider> makeConfigFileCredentials(std::function<std::string()> locate,
                                                                const Environment& environment,
-                                                               HomeDirectory& home);
+                                                               HomeDirectory& home,
+                                                               PrivateKeyCache* keys = nullptr);
 
 // The TF_VAR_ variables.
 std::unique_ptr<CredentialsProvider> makeTerraformVariableCredentials(
-    const Environment& environment, HomeDirectory& home);
+    const Environment& environment, HomeDirectory& home, PrivateKeyCache* keys = nullptr);
 
 // <home>/.oci/config, or OCI_CONFIG_FILE as described above.
 std::string primaryConfigFilePath(const Environment& environment, HomeDirectory& home);
@@ -53,8 +63,10 @@ std::string secondaryConfigFilePath(const Environment& environment, HomeDirector
 
 class DefaultCredentialChain final : public CredentialsProvider {
  public:
-  // `diagnostics` may be null (silent). All must outlive the chain.
-  DefaultCredentialChain(const Environment& environment, HomeDirectory& home, Logger* diagnostics);
+  // `diagnostics` may be null (silent), `keys` too (every key file parsed anew). All must
+  // outlive the chain.
+  DefaultCredentialChain(const Environment& environment, HomeDirectory& home, Logger* diagnostics,
+                         PrivateKeyCache* keys = nullptr);
 
   Result<std::string> tenancyID() const override;
   Result<std::string> userID() const override;
@@ -63,6 +75,9 @@ class DefaultCredentialChain final : public CredentialsProvider {
   Result<std::string> keyID() const override;
   Result<PrivateKey> privateKey() const override;
   Result<AuthType> authType() const override;
+  // The primary file's own answer, with its reason when it cannot be read, and no diagnostics
+  // line: authType made of it gives the same kind, token and origin.
+  Result<AuthType> primaryAuthType() const { return chain_.front()->authType(); }
 
  private:
   template <class T>

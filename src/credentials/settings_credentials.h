@@ -1,8 +1,9 @@
-// Credentials from the settings record and the text of the key file named there. Built once per
-// attempt and never changed. The PEM text is parsed once, when they are made: every
-// privateKey() call hands out another owner of that one key (or its error again), so the key's
-// set-up for signing (blinding, Montgomery forms) is done once per attempt, not per request.
-// The attempt after reads the key file anew, so a replaced file counts from then on.
+// Credentials from the settings record and the key file named there. Built once per attempt
+// and never changed. The key is parsed before or when they are made: every privateKey() call
+// hands out another owner of that one key (or its error again), so the key's set-up for signing
+// (blinding, Montgomery forms) is not repeated per request. An attempt parses its key file
+// through the process's PrivateKeyCache (config_provider.h), so a file whose bytes did not
+// change gives the attempt before's key, and a replaced file counts from the next attempt.
 //
 //   tenancyID       "tenancy OCID can not be empty"
 //   userID          "user OCID can not be empty"
@@ -27,6 +28,14 @@ class SettingsCredentials final : public CredentialsProvider {
         region_(std::move(region)),
         fingerprint_(std::move(fingerprint)),
         key_(parse(pem, passphrase)) {}
+  // With the key, or the key rules' error, as parsed already.
+  SettingsCredentials(std::string tenancy, std::string user, std::string region,
+                      std::string fingerprint, Result<PrivateKey> key)
+      : tenancy_(std::move(tenancy)),
+        user_(std::move(user)),
+        region_(std::move(region)),
+        fingerprint_(std::move(fingerprint)),
+        key_(std::move(key)) {}
 
   Result<std::string> tenancyID() const override;
   Result<std::string> userID() const override;

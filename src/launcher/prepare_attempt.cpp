@@ -12,15 +12,15 @@ namespace {
 
 class LiveCloud final : public CloudOperations {
  public:
-  LiveCloud(Services& services, std::unique_ptr<CredentialsProvider> credentials)
+  LiveCloud(Services& services, CredentialChoice credentials)
       : services_(services), credentials_(std::move(credentials)) {}
 
   // The clients sign with credentials_, which must be in place first.
   Status createClients() {
-    auto compute = ServiceClient::create(Service::kCompute, *credentials_, services_);
+    auto compute = ServiceClient::create(Service::kCompute, credentials_.signer, services_);
     if (!compute) return fail(format(kComputeClientFailed, {compute.error()}));
     compute_ = std::move(*compute);
-    auto identity = ServiceClient::create(Service::kIdentity, *credentials_, services_);
+    auto identity = ServiceClient::create(Service::kIdentity, credentials_.signer, services_);
     if (!identity) return fail(format(kIdentityClientFailed, {identity.error()}));
     identity_ = std::move(*identity);
     return {};
@@ -38,7 +38,7 @@ class LiveCloud final : public CloudOperations {
 
  private:
   Services& services_;
-  std::unique_ptr<CredentialsProvider> credentials_;
+  CredentialChoice credentials_;
   std::unique_ptr<ServiceClient> compute_;
   std::unique_ptr<ServiceClient> identity_;
 };
@@ -51,12 +51,12 @@ std::expected<PreparedAttempt, PreparationFailure> prepareAttempt(Services& serv
     return std::unexpected(
         PreparationFailure{format(kLoadSettingsFailed, {settings.error()}), std::nullopt});
   }
-  auto credentials =
-      buildConfigProvider(*settings, services.environment, services.home, services.logger);
+  auto credentials = buildConfigProvider(*settings, services);
   if (!credentials) {
     return std::unexpected(
         PreparationFailure{format(kLoadCredentialsFailed, {credentials.error()}), *settings});
   }
+  logCredentialChoice(*credentials, services.logger);
   auto cloud = std::make_unique<LiveCloud>(services, std::move(*credentials));
   if (auto created = cloud->createClients(); !created) {
     return std::unexpected(PreparationFailure{created.error().message(), *settings});

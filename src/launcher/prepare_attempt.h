@@ -1,7 +1,8 @@
 // The first half of an attempt: everything it needs before it talks to the cloud. The settings
 // are loaded (.env, then the environment), the credentials chosen (credentials/
-// load_credentials.h), then the Compute and the Identity client built, in this order; the first
-// failure ends the preparation with the line the attempt logs for it.
+// config_provider.h: the fallback line and, with the debug switch, its reasons are logged here),
+// then the Compute and the Identity client built with the choice's signer, in this order; the
+// first failure ends the preparation with the line the attempt logs for it.
 #pragma once
 
 #include <expected>

@@ -35,6 +35,7 @@ class SystemServices {
   CurlTransport transport_;
   RegionDirectory regions_;
   InstancePrincipalSession instancePrincipals_;
+  PrivateKeyCache keys_;
   Services services_;
 };
 

@@ -34,7 +34,7 @@ class CredentialsProvider {
   // "<tenancy>/<user>/<fingerprint>", the key id every signature carries.
   virtual Result<std::string> keyID() const = 0;
   // The configuration-file chain reads and parses its key file anew at every call, so a
-  // replaced file counts at once; settings credentials parse the text they were made with once.
+  // replaced file counts at once; settings credentials hand out the one key they were made with.
   virtual Result<PrivateKey> privateKey() const = 0;
   virtual Result<AuthType> authType() const = 0;
 };

@@ -8,6 +8,7 @@
 #include "base/home_directory.h"
 #include "base/logger.h"
 #include "http/http.h"
+#include "keys/private_key_cache.h"
 #include "oci/regions.h"
 
 namespace oci {
@@ -28,6 +29,9 @@ struct Services {
   // attempt after another until it nears its expiry. Used only when the OCI configuration file
   // asks for instance principals.
   InstancePrincipalSession& instancePrincipals;
+  // The API key as last parsed (the settings' or the configuration chain's): a key file whose
+  // bytes have not changed since is not parsed, nor its key set up for signing, again.
+  PrivateKeyCache& keys;
 };
 
 // The log for one line per request sent, when OCI_LAUNCHER_DEBUG asks for it (debug_switch.h);

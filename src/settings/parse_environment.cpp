@@ -1,10 +1,21 @@
 #include "settings/parse_environment.h"
 
+#include <cassert>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
 #include "base/format.h"
 #include "settings/value_syntax.h"
 
-namespace oci::detail {
+namespace oci {
 namespace {
+
+// What a field's text converts to. The alternatives are those of Field<Config>::Member.
+using FieldValue = std::variant<std::string, bool, int64_t, float, std::vector<std::string>>;
 
 constexpr std::string_view kFieldFailure = "parse error on field \"%s\" of type \"%s\": %v";
 constexpr std::string_view kFailuresPrefix = "env:";
@@ -54,7 +65,32 @@ Result<FieldValue> convertText(FieldType type, std::string_view text, std::strin
   return FieldValue(std::string(text));
 }
 
-}  // namespace
+// Looking up, converting, collecting errors.
+class FieldConverter {
+ public:
+  explicit FieldConverter(const Environment& environment);
+
+  // The value of the field described by the arguments, or nullopt when the member is to stay as
+  // it is: no text and no fallback, or a failed conversion, whose message is then kept.
+  std::optional<FieldValue> convert(std::string_view name, FieldType type, std::string_view key,
+                                    std::optional<std::string_view> fallback,
+                                    std::string_view separator,
+                                    std::optional<IntegerBounds> bounds);
+
+  // No error, or the combined error of every failed conversion so far.
+  Status status() const;
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+  std::vector<std::string> failures_;
+};
+
+template <class T>
+void store(T& member, FieldValue& value) {
+  T* converted = std::get_if<T>(&value);
+  assert(converted != nullptr && "the field's type does not match its member");
+  if (converted != nullptr) member = std::move(*converted);
+}
 
 FieldConverter::FieldConverter(const Environment& environment) {
   // emplace keeps an existing entry, so the first of two same-named entries counts.
@@ -92,4 +128,18 @@ Status FieldConverter::status() const {
   return fail(std::move(message));
 }
 
-}  // namespace oci::detail
+}  // namespace
+
+Status parseEnvironment(Config& record, std::span<const Field<Config>> fields,
+                        const Environment& environment) {
+  FieldConverter converter(environment);
+  for (const Field<Config>& field : fields) {
+    std::optional<FieldValue> value = converter.convert(
+        field.name, field.type, field.key, field.fallback, field.separator, field.bounds);
+    if (!value) continue;
+    std::visit([&](auto member) { store(record.*member, *value); }, field.member);
+  }
+  return converter.status();
+}
+
+}  // namespace oci

@@ -1,20 +1,13 @@
-// Filling a record from environment variables by its field table (config/field.h). The filler
-// knows nothing of the particular record: the table says which variable feeds which member, how
-// its text converts (config/value_syntax.h) and what stands in for a missing value.
+// Filling the settings record from environment variables by a field table (settings/field.h):
+// the table says which variable feeds which member, how its text converts
+// (settings/value_syntax.h) and what stands in for a missing value.
 #pragma once
 
-#include <cassert>
-#include <map>
-#include <optional>
 #include <span>
-#include <string>
-#include <string_view>
-#include <type_traits>
-#include <variant>
-#include <vector>
 
 #include "base/environment.h"
 #include "base/error.h"
+#include "settings/config.h"
 #include "settings/field.h"
 
 namespace oci {
@@ -42,57 +35,7 @@ namespace oci {
 //
 // with the type names "bool", "int" (kInt), "int64" and "float32". Texts and lists never fail.
 // The record is meant to start at its zero value; on error callers discard it whole.
-template <class Record>
-Status parseEnvironment(Record& record, std::span<const Field<std::type_identity_t<Record>>> fields,
+Status parseEnvironment(Config& record, std::span<const Field<Config>> fields,
                         const Environment& environment);
-
-// Implementation. Everything that does not depend on the record is compiled once, in
-// parse_environment.cpp.
-namespace detail {
-
-// What a field's text converts to. The alternatives are those of Field<Record>::Member.
-using FieldValue = std::variant<std::string, bool, int64_t, float, std::vector<std::string>>;
-
-// The record-independent half of parseEnvironment: looking up, converting, collecting errors.
-class FieldConverter {
- public:
-  explicit FieldConverter(const Environment& environment);
-
-  // The value of the field described by the arguments, or nullopt when the member is to stay as
-  // it is: no text and no fallback, or a failed conversion, whose message is then kept.
-  std::optional<FieldValue> convert(std::string_view name, FieldType type, std::string_view key,
-                                    std::optional<std::string_view> fallback,
-                                    std::string_view separator,
-                                    std::optional<IntegerBounds> bounds);
-
-  // No error, or the combined error of every failed conversion so far.
-  Status status() const;
-
- private:
-  std::map<std::string, std::string, std::less<>> values_;
-  std::vector<std::string> failures_;
-};
-
-template <class T>
-void store(T& member, FieldValue& value) {
-  T* converted = std::get_if<T>(&value);
-  assert(converted != nullptr && "the field's type does not match its member");
-  if (converted != nullptr) member = std::move(*converted);
-}
-
-}  // namespace detail
-
-template <class Record>
-Status parseEnvironment(Record& record, std::span<const Field<std::type_identity_t<Record>>> fields,
-                        const Environment& environment) {
-  detail::FieldConverter converter(environment);
-  for (const Field<Record>& field : fields) {
-    std::optional<detail::FieldValue> value = converter.convert(
-        field.name, field.type, field.key, field.fallback, field.separator, field.bounds);
-    if (!value) continue;
-    std::visit([&](auto member) { detail::store(record.*member, *value); }, field.member);
-  }
-  return converter.status();
-}
 
 }  // namespace oci

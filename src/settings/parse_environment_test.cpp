@@ -259,20 +259,17 @@ TEST(ParseEnvironment, ReadsTheSnapshotAndTheFirstOfTwoSameNamedEntriesCounts) {
   EXPECT_EQ(config.MaxInstances, 7);
 }
 
-// The filler takes the separator and fallback from the table, whatever the record.
-TEST(ParseEnvironment, FollowsAnyRecordsTable) {
-  struct Record {
-    std::vector<std::string> Hosts;
-    float Ratio = 0;
+// The filler takes the separator and fallback from the table it is given, not from the
+// settings' own.
+TEST(ParseEnvironment, FollowsTheTableItIsGiven) {
+  const Field<Config> fields[] = {
+      {"Hosts", FieldType::kList, "HOSTS", {}, ";", &Config::AvailabilityDomains},
+      {"Ratio", FieldType::kFloat32, "RATIO", "0.25", {}, &Config::OCPUS},
   };
-  const Field<Record> fields[] = {
-      {"Hosts", FieldType::kList, "HOSTS", {}, ";", &Record::Hosts},
-      {"Ratio", FieldType::kFloat32, "RATIO", "0.25", {}, &Record::Ratio},
-  };
-  Record record;
+  Config record;
   ASSERT_TRUE(parseEnvironment(record, fields, FakeEnvironment{{"HOSTS", "a,b;c"}}).has_value());
-  EXPECT_EQ(record.Hosts, (std::vector<std::string>{"a,b", "c"}));
-  EXPECT_EQ(record.Ratio, 0.25f);
+  EXPECT_EQ(record.AvailabilityDomains, (std::vector<std::string>{"a,b", "c"}));
+  EXPECT_EQ(record.OCPUS, 0.25f);
 }
 
 }  // namespace

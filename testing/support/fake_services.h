@@ -38,8 +38,10 @@ struct FakeServices {
   HomeDirectory home{[this] { return Result<std::string>(homePath); }};
   RegionDirectory regions{environment, [] { return Result<std::string>(fail("no file")); }};
   InstancePrincipalSession instancePrincipals;
-  Services services{clock,   sleeper,           random, logger, environment, home, transport,
-                    regions, instancePrincipals};
+  PrivateKeyCache keys;
+  Services services{
+      clock, sleeper, random, logger, environment, home, transport, regions, instancePrincipals,
+      keys};
 };
 
 }  // namespace oci::testing
