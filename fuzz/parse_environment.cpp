@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   Config config;
-  const Status filled = parseEnvironment<Config>(config, configFields(), environment);
+  const Status filled = parseEnvironment(config, configFields(), environment);
   if (!filled) {
     fuzz::check(filled.error().message().starts_with("env: parse error on field \""),
                 "the combined error names a field");
