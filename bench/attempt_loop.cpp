@@ -26,6 +26,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "base/home_directory.h"
 #include "base/system.h"
@@ -43,6 +44,7 @@ using nlohmann::json;
 constexpr const char* kHosts[] = {"identity.eu-frankfurt-1.oci.oraclecloud.com",
                                   "iaas.eu-frankfurt-1.oraclecloud.com", "ntfy.example.test"};
 constexpr int kRequestsPerAttempt = 6;
+constexpr std::chrono::milliseconds kSettleAfterDisconnect{10};
 
 // Pauses and retry waits return at once; nothing is recorded, so the loop keeps no memory.
 class NoPause final : public Sleeper {
@@ -105,9 +107,19 @@ int runLoop(int attempts, int early, bool reconnect) {
   json result;
   bool asPlanned = true;
   double earlyCpu = 0;
+  std::chrono::steady_clock::duration paused{};
   const auto wallStart = std::chrono::steady_clock::now();
   for (int i = 1; i <= attempts; ++i) {
-    if (reconnect) fake.disconnect();
+    if (reconnect) {
+      fake.disconnect();
+      // Attempts minutes apart find the ended connections closed long before. Sent at once, an
+      // attempt can still reuse one whose end libcurl has not yet noticed, and lose its request
+      // with "HTTP/2 stream … was not closed cleanly" (about one attempt in 500): a race of
+      // this loop, not of the periodic mode. The pause is left out of the wall time.
+      const auto pauseStart = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(kSettleAfterDisconnect);
+      paused += std::chrono::steady_clock::now() - pauseStart;
+    }
     // No domain has room: every attempt ends with all of them full.
     if (runAttempt(services).end.kind != AttemptEnd::Kind::kAllDomainsFull) asPlanned = false;
     if (i == early) {
@@ -118,7 +130,7 @@ int runLoop(int attempts, int early, bool reconnect) {
       result["rss_kib_at"][std::to_string(i)] = residentKib();
   }
   const double lateCpu = cpuSeconds();
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart - paused;
   result["rss_kib_end"] = residentKib();
   result["attempts"] = attempts;
   result["early"] = early;
