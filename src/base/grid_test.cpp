@@ -36,13 +36,15 @@ TEST(Grid, TimeUntilAPointIsMeasuredFromTheStartNotFromNow) {
 }
 
 // A period of centuries: the second point lies beyond the 64-bit range of nanoseconds, and is
-// as far away as a duration can say rather than wrapped into the past.
+// as far away as a duration can say rather than wrapped into the past. (The start is near the
+// clock's zero so that the first point itself still fits.)
 TEST(Grid, APointBeyondTheRangeSaturates) {
-  const Grid grid{kStart, minutes(153722867)};
-  const auto now = kStart + minutes(153722867) + seconds(5);
+  const std::chrono::steady_clock::time_point start{seconds(1)};
+  const Grid grid{start, minutes(153722867)};
+  const auto now = start + minutes(153722867) + seconds(5);
   EXPECT_EQ(grid.pointsPassed(now), 1);
   EXPECT_EQ(grid.untilPoint(2, now),
-            nanoseconds(std::numeric_limits<int64_t>::max()) - (now - kStart));
+            nanoseconds(std::numeric_limits<int64_t>::max()) - (now - start));
   EXPECT_GT(grid.untilPoint(2, now), nanoseconds(0));
 }
 
