@@ -17,6 +17,13 @@ void appendEscape(std::string& out, std::string_view prefix, unsigned value, int
     out += kHexDigits[(value >> shift) & 0xf];
 }
 
+// Characters that rearrange or break what a terminal shows: the line and paragraph separators,
+// and the bidirectional embeddings, overrides and isolates, which can make a line read
+// differently from the bytes it holds.
+bool isLayoutControl(char32_t c) {
+  return c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 std::string escapeControls(std::string_view text) {
@@ -25,9 +32,11 @@ std::string escapeControls(std::string_view text) {
   while (!text.empty()) {
     const utf8::Rune rune = utf8::decode(text);
     const auto first = static_cast<unsigned char>(text.front());
-    if (rune.valid && rune.value < 0x20 && rune.value != '\n' && rune.value != '\t') {
+    if (rune.valid && (rune.value < 0x20 || rune.value == 0x7f) && rune.value != '\n' &&
+        rune.value != '\t') {
       appendEscape(out, "\\x", static_cast<unsigned>(rune.value), 2);
-    } else if (rune.valid && rune.value >= 0x80 && rune.value <= 0x9f) {
+    } else if (rune.valid &&
+               ((rune.value >= 0x80 && rune.value <= 0x9f) || isLayoutControl(rune.value))) {
       appendEscape(out, "\\u", static_cast<unsigned>(rune.value), 4);
     } else if (!rune.valid && first >= 0x80 && first <= 0x9f) {
       appendEscape(out, "\\x", first, 2);  // a lone C1 byte, as an 8-bit terminal reads it

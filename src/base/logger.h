@@ -4,8 +4,8 @@
 // first line carries the date and time. There are no levels.
 //
 // Messages quote servers, proxies and files the program does not control, so control characters
-// are shown escaped (escapeControls) and cannot move a terminal's cursor or hide a line; line
-// feeds and tabs, which error texts use for their own layout, stay as they are.
+// are shown escaped (escapeControls) and cannot move a terminal's cursor, hide a line or reorder
+// its text; line feeds and tabs, which error texts use for their own layout, stay as they are.
 #pragma once
 
 #include <initializer_list>
@@ -17,10 +17,12 @@
 
 namespace oci {
 
-// `text` with each C0 control character except line feed and tab written as \xHH (CR as
-// \x0d, ESC as \x1b), each C1 control character (U+0080 to U+009F) as \u00HH, and a byte
-// 0x80 to 0x9F outside a valid UTF-8 sequence as \xHH. Everything else, invalid UTF-8
-// included, is kept byte for byte.
+// `text` with each C0 control character except line feed and tab, and DEL, written as \xHH (CR
+// as \x0d, ESC as \x1b, DEL as \x7f), each C1 control character (U+0080 to U+009F) as \u00HH,
+// the line and paragraph separators (U+2028, U+2029) and the bidirectional embeddings,
+// overrides (U+202A to U+202E) and isolates (U+2066 to U+2069) as \uHHHH, and a byte 0x80 to
+// 0x9F outside a valid UTF-8 sequence as \xHH. Everything else, invalid UTF-8 included, is
+// kept byte for byte.
 std::string escapeControls(std::string_view text);
 
 // `time` as the log shows it, in local time: "2025/01/31 09:42:05".

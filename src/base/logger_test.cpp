@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "support/fakes.h"
 #include "support/local_zone.h"
 
@@ -62,9 +63,29 @@ TEST(EscapeControls, ShowsControlCharactersAndKeepsLineFeedsTabsAndText) {
        "a\\x9b31mb"},
       {"other text, invalid UTF-8 included, is kept", "caf\xc3\xa9 \xe2\x9c\x85 \xff\xe9",
        "caf\xc3\xa9 \xe2\x9c\x85 \xff\xe9"},
-      {"DEL and printable ASCII are kept", "x\x7fy ~", "x\x7fy ~"},
+      {"DEL", "x\x7fy ~", "x\\x7fy ~"},
   };
   for (const auto& c : cases) EXPECT_EQ(escapeControls(c.in), c.out) << c.name;
+}
+
+// A line separator breaks the line on some terminals, and a bidirectional override or isolate
+// shows the text after it in another order than it was written ("evil\u202egnp.exe").
+TEST(EscapeControls, ShowsSeparatorsAndBidirectionalControlsAndKeepsTheirNeighbours) {
+  const std::pair<char32_t, std::string_view> cases[] = {
+      {0x2028, "\\u2028"}, {0x2029, "\\u2029"}, {0x202a, "\\u202a"}, {0x202b, "\\u202b"},
+      {0x202c, "\\u202c"}, {0x202d, "\\u202d"}, {0x202e, "\\u202e"}, {0x2066, "\\u2066"},
+      {0x2067, "\\u2067"}, {0x2068, "\\u2068"}, {0x2069, "\\u2069"},
+  };
+  for (const auto& [c, shown] : cases) {
+    std::string in = "a";
+    utf8::append(in, c);
+    in += "b";
+    EXPECT_EQ(escapeControls(in), "a" + std::string(shown) + "b") << shown;
+  }
+  // U+2027 (hyphenation point), U+202F (narrow no-break space), U+2065 (unassigned), U+206A (a
+  // deprecated format character no terminal acts on) and ordinary text are printed as they are.
+  const std::string kept = "\u2027 \u202f \u2065 \u206a \u00e9\u05e9\u0627\u4e2d \U0001f600";
+  EXPECT_EQ(escapeControls(kept), kept);
 }
 
 TEST(Logger, WritesControlCharactersEscaped) {
