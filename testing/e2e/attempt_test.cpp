@@ -3,6 +3,7 @@
 // real in the binary; libfaketime runs them at 20 times speed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "cloud/launch_details.h"
@@ -151,6 +152,59 @@ TEST_F(AttemptEndToEnd, NotificationFailuresAreLoggedAndChangeNothing) {
       lines[2].starts_with("Failed to send NTFY notification: failed to send ntfy notification: "))
       << lines[2];
   EXPECT_EQ(result.exitStatus, 0);
+}
+
+// DEL, the line and paragraph separators, and the bidirectional embeddings, overrides and
+// isolates, raw and as the log shows them.
+constexpr std::string_view kLayoutControls =
+    "\x7f\u2028\u2029\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069";
+constexpr std::string_view kLayoutControlsShown =
+    "\\x7f\\u2028\\u2029\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069";
+
+// Server texts and settings reach the log with their terminal controls escaped, while the line
+// breaks of a service's message stay the lines of the error's text.
+TEST_F(AttemptEndToEnd, TerminalControlsInServerTextsAndSettingsAreEscapedInTheLog) {
+  const std::string controls(kLayoutControls), shown(kLayoutControlsShown);
+  struct Case {
+    std::string name;
+    std::function<void(testing::Settings&, json&)> setup;
+    std::string logged;  // a part of the log
+  };
+  const Case cases[] = {
+      {"a service's error message",
+       [&](testing::Settings&, json& c) {
+         c["operations"]["ListInstances"]["default"] = {
+             {"status", 400}, {"code", "InvalidParameter"}, {"message", "first\n" + controls}};
+       },
+       "Message: first\n" + shown + "\nOperation Name: ListInstances\n"},
+      {"an instance's display name",
+       [&](testing::Settings&, json& c) {
+         c["instances"] = {{{"id", "ocid1.instance.oc1..w"},
+                            {"displayName", "web" + controls},
+                            {"shape", "VM.Standard.A1.Flex"},
+                            {"lifecycleState", "RUNNING"}}};
+       },
+       "Already have an instance(s) [web" + shown + "] in state(s) (respectively) [RUNNING]."},
+      {"a setting",
+       [&](testing::Settings& s, json&) { s["OCI_AVAILABILITY_DOMAIN"] = "AD" + controls; },
+       "Trying domain:  AD" + shown + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.fake.reset();
+    testing::Settings settings = home.settings;
+    json scenario = home.scenario;
+    c.setup(home.settings, home.scenario);
+    const auto result = home.run();
+    home.settings = settings;
+    home.scenario = scenario;
+    EXPECT_NE(result.standardError.find(c.logged), std::string::npos) << result.standardError;
+    for (const std::string_view raw :
+         {"\x7f", "\u2028", "\u2029", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
+          "\u2067", "\u2068", "\u2069"}) {
+      EXPECT_EQ(result.standardError.find(raw), std::string::npos) << result.standardError;
+    }
+  }
 }
 
 TEST_F(AttemptEndToEnd, PeriodicModeStopsAfterItsFirstSuccess) {
