@@ -1,6 +1,8 @@
 // The check's own small pieces: its line layout, its command line, the nearest-name suggestion,
-// the region an OCID names, and the clock comparison.
+// the region an OCID names, numbers as the lines show them, and the clock comparison.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "check/cloud_checks.h"
 #include "check/command_line.h"
@@ -152,6 +154,27 @@ TEST(CheckOcid, TheRegionPartWhenThereIsOne) {
       {"subnet.a.b.c.d", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(regionOfOcid(c.ocid), c.region) << c.ocid;
+}
+
+// Bounds and settings as the lines show them; none is cast to an integer it does not fit.
+TEST(CheckNumber, WholeOrOneDecimalAndHugeOrInfiniteOnesAsTheyRead) {
+  struct Case {
+    double value;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {4, "4"},
+      {0.5, "0.5"},
+      {-2, "-2"},
+      {9007199254740991.0, "9007199254740991"},  // 2^53 - 1, the largest exact whole double
+      {static_cast<double>(1e30f), "1e+30"},     // OCI_OCPUS=1e30, a 32-bit float
+      {1e300, "1e+300"},
+      {-1e300, "-1e+300"},
+      {std::numeric_limits<double>::infinity(), "+Inf"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(number(c.value), c.shown) << c.shown;
 }
 
 TEST(CheckClock, OffsetFromTheServicesDateInWholeSeconds) {

@@ -1,7 +1,10 @@
 #include "check/cloud_checks.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "base/ascii.h"
 #include "base/format.h"
@@ -218,6 +221,17 @@ void checkCensus(CheckState& state) {
                     "terminate one of them, or raise OCI_MAX_INSTANCES");
 }
 
+// The shortest numeral that reads back as `value`: as a 32-bit float when it is one (the
+// settings are), so that OCI_OCPUS=1e30 shows as 1e+30 and not as the double's digits.
+std::string shortestNumeral(double value) {
+  std::array<char, 64> text{};
+  const bool isFloat = std::abs(value) <= std::numeric_limits<float>::max() &&
+                       static_cast<double>(static_cast<float>(value)) == value;
+  const auto written = isFloat ? std::to_chars(text.begin(), text.end(), static_cast<float>(value))
+                               : std::to_chars(text.begin(), text.end(), value);
+  return std::string(text.begin(), written.ptr);
+}
+
 }  // namespace
 
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
@@ -230,6 +244,12 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 }
 
 std::string number(double value) {
+  // Beyond 2^53 a double holds whole numbers only, and not every one of them; such a value is
+  // shown as the shortest numeral that reads back as it (1e+30), never cast to an integer,
+  // which it may not fit.
+  constexpr double kExactWhole = 9007199254740992.0;
+  if (!std::isfinite(value)) return formatOneDecimal(static_cast<float>(value));
+  if (std::abs(value) >= kExactWhole) return shortestNumeral(value);
   // The service's bounds and the settings are whole or one-decimal numbers.
   return value == std::floor(value) ? format("%d", {static_cast<int64_t>(value)})
                                     : formatOneDecimal(static_cast<float>(value));

@@ -21,7 +21,9 @@ std::optional<std::string> regionOfOcid(std::string_view ocid);
 // "a, b, c" (or joined by `separator`), or "none" for no items.
 std::string joined(const std::vector<std::string>& items, std::string_view separator = ", ");
 
-// A bound or a setting as the service and the settings write it: whole, or with one decimal.
+// A bound or a setting as the service and the settings write it: whole, or with one decimal;
+// beyond 2^53, the shortest numeral that reads back as it (1e+300); an infinity or NaN as
+// +Inf, -Inf or NaN.
 std::string number(double value);
 
 // The line for a read that failed: a 404 names the OCID's likely cause (another region's, a

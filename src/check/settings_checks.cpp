@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/format.h"
+#include "base/json_writer.h"
 #include "check/cloud_checks.h"
 #include "keys/ssh_public_key.h"
 #include "launcher/prepare_attempt.h"
@@ -13,6 +14,11 @@ namespace {
 
 using SshKind = SshKeyJudgement::Kind;
 
+constexpr std::string_view kOcpusVariable = "OCI_OCPUS";
+constexpr std::string_view kMemoryVariable = "OCI_MEMORY_IN_GBS";
+constexpr std::string_view kNotFinite =
+    "%s=%s is no finite number: every launch would fail with \"%s\"";
+constexpr std::string_view kSetFiniteNumber = "set %s to %s; every setting is described in %s";
 constexpr std::string_view kSshFromFile =
     "put the one line the public key file holds (cat %s) into OCI_SSH_PUBLIC_KEY, in quotes";
 
@@ -52,6 +58,26 @@ std::string sshFileAdvice(const std::string& path) {
   return format(kSshFromFile, {path + ".pub"}) + "; never the private key itself";
 }
 
+// The size goes into every launch's JSON, which has no infinity and no NaN: a FAIL line for
+// each such value, as its variable's text, with the error the launch ends with. True when both
+// are finite.
+bool checkSizeIsFinite(CheckState& state) {
+  bool finite = true;
+  for (const auto& [variable, value] : {std::pair{kOcpusVariable, state.settings.OCPUS},
+                                        std::pair{kMemoryVariable, state.settings.MemoryInGbs}}) {
+    JsonWriter launchValue;
+    launchValue.float32(value);
+    const auto written = launchValue.take();
+    if (written) continue;
+    finite = false;
+    const std::string text = state.services.environment.get(variable).value_or("");
+    state.report.fail(
+        "settings", format(kNotFinite, {variable, text, written.error().message()}),
+        format(kSetFiniteNumber, {variable, expected(FieldType::kFloat32), kInstalledEnvExample}));
+  }
+  return finite;
+}
+
 }  // namespace
 
 bool checkSettings(CheckState& state) {
@@ -62,6 +88,7 @@ bool checkSettings(CheckState& state) {
     return false;
   }
   state.settings = std::move(*settings);
+  if (!checkSizeIsFinite(state)) return false;
   state.report.ok("settings", "loaded from .env and the environment");
   return true;
 }

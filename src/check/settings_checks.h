@@ -14,7 +14,9 @@ inline constexpr std::string_view kInstalledEnvExample = "/usr/share/doc/oci-lau
 
 // loadConfig (load_config.h). A failure is reported with the launcher's own line
 // ("Error loading config: …"), the advice naming each setting involved by its variable, and
-// ends every other check. True when the settings loaded.
+// ends every other check. So does an OCI_OCPUS or OCI_MEMORY_IN_GBS that loads as an infinity or
+// NaN (inf, nan), which no launch can send: a line for each, with its text as set and
+// the error every launch would end with. True when the settings loaded and the size is finite.
 bool checkSettings(CheckState& state);
 
 // OCI_SSH_PUBLIC_KEY judged as an OpenSSH public key line (keys/ssh_public_key.h): not set, a

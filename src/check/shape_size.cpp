@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/format.h"
 #include "check/cloud_checks.h"
@@ -141,9 +142,12 @@ std::string fixedSize(const Shape& shape) {
 }
 
 std::optional<SizeProblem> fixedSizeProblem(const Shape& shape, InstanceSize sent) {
-  // The launcher writes both as 32-bit floats; so is the shape's size compared.
+  // The launcher writes both as 32-bit floats; so is the shape's size compared. A size beyond
+  // every float (or a NaN) is none the launcher can send.
   const auto other = [](const std::optional<double>& own, double asked) {
-    return own && static_cast<float>(*own) != static_cast<float>(asked);
+    if (!own) return false;
+    if (!(std::abs(*own) <= std::numeric_limits<float>::max())) return true;
+    return static_cast<float>(*own) != static_cast<float>(asked);
   };
   const bool otherOcpus = other(shape.ocpus, sent.ocpus);
   const bool otherMemory = other(shape.memoryInGBs, sent.memoryInGBs);

@@ -66,6 +66,12 @@ TEST(ShapeSize, OneLinePerBrokenBoundWithValuesThatFitEveryRange) {
        std::nullopt,
        {{"OCI_OCPUS=100 is outside 1 to 80 for VM.Standard.A1.Flex",
          "set OCI_OCPUS=80 and OCI_MEMORY_IN_GBS=80"}}},
+      {"bounds and sizes beyond any integer are shown as they read",
+       {static_cast<double>(1e30f), 24},
+       imageBounds(std::nullopt, ValueRange{1e300, 1e300}),
+       {{"OCI_OCPUS=1e+30 is outside 1 to 80 for VM.Standard.A1.Flex", "set OCI_OCPUS=80"},
+        {"OCI_MEMORY_IN_GBS=24 is outside 1e+300 to 512 GB for VM.Standard.A1.Flex with this image",
+         "set OCI_MEMORY_IN_GBS=1e+300"}}},
       {"when no memory suits the OCPUs, the OCPUs move",
        {48, 24},
        imageBounds(std::nullopt, ValueRange{1, 24}),
@@ -101,6 +107,14 @@ TEST(ShapeSize, AFixedShapeWantsItsOwnSizeSent) {
   const auto memory = fixedSizeProblem(micro, {1, 0});
   ASSERT_TRUE(memory.has_value());
   EXPECT_EQ(memory->advice, "set OCI_MEMORY_IN_GBS=1");
+  // A size beyond every float is none the launcher can send; it is shown as it reads.
+  micro.memoryInGBs = 1e300;
+  const auto huge = fixedSizeProblem(micro, {1, 1});
+  ASSERT_TRUE(huge.has_value());
+  EXPECT_EQ(huge->found,
+            "VM.Standard.E2.1.Micro is a fixed shape of 1 OCPU and 1e+300 GB, but the launcher "
+            "asks for OCI_MEMORY_IN_GBS=1 with every launch");
+  EXPECT_EQ(huge->advice, "set OCI_MEMORY_IN_GBS=1e+300");
   // A size ListShapes does not give is not judged.
   micro.memoryInGBs.reset();
   EXPECT_EQ(fixedSizeProblem(micro, {1, 6}), std::nullopt);

@@ -723,6 +723,137 @@ TEST_F(CheckEndToEnd, SettingsThatDoNotLoadStopEveryOtherCheck) {
   EXPECT_TRUE(home.fake.requests().empty());
 }
 
+// Server texts and settings can carry characters that hide a line or show text in another order
+// than it was written; every line shows them escaped.
+TEST_F(CheckEndToEnd, TerminalControlsInServerTextsAndSettingsAreShownEscaped) {
+  const std::string controls =
+      "\x7f\u2028\u2029\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069";
+  const std::string shown =
+      escaped("\\x7f\\u2028\\u2029\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069");
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> setup;
+    std::string line;  // a pattern one whole line matches
+  };
+  const Case cases[] = {
+      {"a service's error message",
+       [&](Settings&, json& c) {
+         c["operations"]["ListInstances"]["default"] = {
+             {"status", 400}, {"code", "InvalidParameter"}, {"message", "first\n" + controls}};
+       },
+       "FAIL census: failed to list instances: Compute answered 400 InvalidParameter: first " +
+           shown + " -> run the check again in a few minutes; .*"},
+      {"an instance's display name",
+       [&](Settings&, json& c) {
+         c["instances"] = {{{"id", "ocid1.instance.oc1..w"},
+                            {"displayName", "web" + controls},
+                            {"shape", kShape},
+                            {"lifecycleState", "RUNNING"}}};
+       },
+       "FAIL census: 1 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
+       "OCI_MAX_INSTANCES=1: web" +
+           shown + " \\(RUNNING\\); the launcher would stop before launching -> .*"},
+      {"an image's display name",
+       [&](Settings&, json& c) {
+         c["images"][std::string(kImage)]["displayName"] = "Ubuntu" + controls;
+       },
+       "ok   image: Ubuntu" + shown + " \\(Canonical Ubuntu 22\\.04\\)"},
+      {"a setting", [&](Settings& s, json&) { s["OCI_SHAPE"] = std::string(kShape) + controls; },
+       "FAIL shape: OCI_SHAPE=VM\\.Standard\\.A1\\.Flex" + shown +
+           " is not one of the 3 shapes ListShapes lists for the tenancy -> .*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home.settings = healthySettings();
+    home.scenario = healthyScenario();
+    c.setup(home.settings, home.scenario);
+    const auto result = home.run();
+    EXPECT_EQ(result.exitStatus, c.line.starts_with("ok") ? 0 : 1);
+    expectSomeLine(result.logLines(), c.line);
+    for (const std::string_view raw :
+         {"\x7f", "\u2028", "\u2029", "\u202a", "\u202b", "\u202c", "\u202d", "\u202e", "\u2066",
+          "\u2067", "\u2068", "\u2069"}) {
+      EXPECT_EQ(result.standardError.find(raw), std::string::npos) << result.standardError;
+    }
+  }
+}
+
+// No launch can send an infinite or NaN size; a number too large for an integer is shown as it
+// reads.
+TEST_F(CheckEndToEnd, SizesThatAreNoFiniteNumberFailAndHugeOnesAreShownAsTheyRead) {
+  const std::string advice =
+      " -> set OCI_OCPUS to a number such as 2 or 0\\.5; every setting is described in "
+      "/usr/share/doc/oci-launcher/env\\.example";
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> setup;
+    std::vector<std::string> lines;  // every line of the run, with no cloud call for settings
+  };
+  const Case cases[] = {
+      {"infinite OCPUs",
+       [](Settings& s, json&) { s["OCI_OCPUS"] = "inf"; },
+       {"FAIL settings: OCI_OCPUS=inf is no finite number: every launch would fail with "
+        "\"json: unsupported value: \\+Inf\"" +
+        advice}},
+      {"minus infinite OCPUs and NaN memory, each its own line",
+       [](Settings& s, json&) {
+         s["OCI_OCPUS"] = "-inf";
+         s["OCI_MEMORY_IN_GBS"] = "nan";
+       },
+       {"FAIL settings: OCI_OCPUS=-inf is no finite number: every launch would fail with "
+        "\"json: unsupported value: -Inf\"" +
+            advice,
+        "FAIL settings: OCI_MEMORY_IN_GBS=nan is no finite number: every launch would fail with "
+        "\"json: unsupported value: NaN\" -> set OCI_MEMORY_IN_GBS to a number such as 2 or "
+        "0\\.5; every setting is described in /usr/share/doc/oci-launcher/env\\.example"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    json scenario = healthyScenario();
+    c.setup(settings, scenario);
+    const size_t earlier = home.fake.requests().size();
+    const Run run = check(settings, scenario);
+    EXPECT_EQ(run.exitStatus, 1);
+    expectLines(run.lines, c.lines);
+    EXPECT_EQ(home.fake.requests().size(), earlier);
+  }
+  // Sizes the settings and the service give beyond any integer, shown as they read.
+  struct Shown {
+    std::string name;
+    std::function<void(Settings&, json&)> setup;
+    std::string line;  // the whole shape line
+  };
+  const Shown shown[] = {
+      {"1e30 OCPUs", [](Settings& s, json&) { s["OCI_OCPUS"] = "1e30"; },
+       "FAIL shape: OCI_OCPUS=1e\\+30 is outside 1 to 4 for VM\\.Standard\\.A1\\.Flex with this "
+       "image -> set OCI_OCPUS=4"},
+      {"an image's OCPU bounds of 1e300",
+       [](Settings&, json& c) {
+         c["image_shapes"][std::string(kImage)][0]["ocpuConstraints"] = {{"min", 1e300},
+                                                                         {"max", 1e300}};
+       },
+       "FAIL shape: OCI_OCPUS=4 is outside 1e\\+300 to 80 for VM\\.Standard\\.A1\\.Flex with this "
+       "image -> set OCI_OCPUS=1e\\+300"},
+      {"an image's memory bounds of 1e300",
+       [](Settings&, json& c) {
+         c["image_shapes"][std::string(kImage)][0]["memoryConstraints"] = {{"minInGBs", 1e300},
+                                                                           {"maxInGBs", 1e300}};
+       },
+       "FAIL shape: OCI_MEMORY_IN_GBS=24 is outside 1e\\+300 to 512 GB for "
+       "VM\\.Standard\\.A1\\.Flex with this image -> set OCI_MEMORY_IN_GBS=1e\\+300"},
+  };
+  for (const Shown& c : shown) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    json scenario = healthyScenario();
+    c.setup(settings, scenario);
+    const Run run = check(settings, scenario);
+    EXPECT_EQ(run.exitStatus, 1);
+    expectSomeLine(run.lines, c.line);
+  }
+}
+
 TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
   const auto result = home.run({"--launch"});
   EXPECT_EQ(result.exitStatus, 2);
