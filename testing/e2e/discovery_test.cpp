@@ -96,8 +96,8 @@ TEST(DiscoveryAnswers, ListsWithoutNamesOrEndLaunchNothingAndRepeatsAreTriedOnce
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     ASSERT_FALSE(result.logLines().empty()) << result.standardError;
     EXPECT_EQ(result.logLines()[0], c.line) << result.standardError;
-    EXPECT_EQ(home.requestsOf("ListAvailabilityDomains").size(), 1u) << "a malformed answer is "
-                                                                        "not sent again";
+    // A 200 answer is not sent again, whatever its body.
+    EXPECT_EQ(home.requestsOf("ListAvailabilityDomains").size(), 1u);
     std::vector<std::string> launchedIn;
     for (const auto& launch : home.launches()) {
       launchedIn.push_back(
