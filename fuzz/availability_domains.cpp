@@ -15,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!names) {
     fuzz::check(names.error().message().starts_with("failed to list availability domains: "),
                 "an error names the operation");
+    return 0;
+  }
+  // Every name is one launch: none empty, none twice, no more than a region has.
+  fuzz::check(names->size() <= kMostDomainsOfARegion, "at most a region's domains");
+  for (size_t i = 0; i < names->size(); ++i) {
+    fuzz::check(!(*names)[i].empty(), "no empty name");
+    for (size_t j = 0; j < i; ++j) fuzz::check((*names)[i] != (*names)[j], "no name twice");
   }
   return 0;
 }

@@ -29,6 +29,17 @@ uint64_t SystemRandom::below(uint64_t bound) {
   return std::uniform_int_distribution<uint64_t>(0, bound - 1)(engine_);
 }
 
+BrokenPipeIgnored::BrokenPipeIgnored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous_);
+}
+
+BrokenPipeIgnored::~BrokenPipeIgnored() {
+  sigaction(SIGPIPE, &previous_, nullptr);
+}
+
 namespace {
 
 void writeAll(int descriptor, std::string_view text) {
@@ -36,7 +47,7 @@ void writeAll(int descriptor, std::string_view text) {
     const ssize_t written = ::write(descriptor, text.data(), text.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // nowhere left to report a failing output
+      return;  // nowhere left to report a failing output (EPIPE: the reader has gone)
     }
     text.remove_prefix(static_cast<size_t>(written));
   }

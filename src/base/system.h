@@ -1,6 +1,8 @@
 // The production versions of the operating-system interfaces. One of each is created in main.
 #pragma once
 
+#include <signal.h>
+
 #include <random>
 #include <string_view>
 
@@ -28,6 +30,20 @@ class SystemRandom final : public Random {
 
  private:
   std::mt19937_64 engine_;
+};
+
+// While it lives, SIGPIPE is ignored: a write to a pipe whose reader has gone (a pager or tee that
+// ended) fails with EPIPE instead of ending the process, and the sinks below drop it. The
+// previous disposition comes back at its end.
+class BrokenPipeIgnored {
+ public:
+  BrokenPipeIgnored();
+  ~BrokenPipeIgnored();
+  BrokenPipeIgnored(const BrokenPipeIgnored&) = delete;
+  BrokenPipeIgnored& operator=(const BrokenPipeIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
 };
 
 // Standard error (file descriptor 2), each text in one write where the system allows it.

@@ -170,7 +170,24 @@ TEST_F(ServiceClientTest, LimitedCallsKeepToTheirAttemptsTimesAndDeadline) {
   EXPECT_EQ(transport.requests.size(), 2u) << "nothing sent once the deadline passed";
 }
 
+// "AD-1" to "AD-<count>".
+std::vector<std::string> namesOneTo(int count) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) names.push_back("AD-" + std::to_string(i));
+  return names;
+}
+
+std::string listingOf(const std::vector<std::string>& names) {
+  nlohmann::json answer = nlohmann::json::array();
+  for (const std::string& name : names) answer.push_back({{"name", name}});
+  return answer.dump();
+}
+
+// A nameless or repeated name, or a list longer than any region's, would mean launches into no
+// domain, or many into one.
 TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
+  const std::string sixteenNames = listingOf(namesOneTo(16));
+  const std::string seventeenNames = listingOf(namesOneTo(17));
   struct Case {
     std::string_view body;
     std::vector<std::string> names;  // when it decodes
@@ -180,7 +197,26 @@ TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
       {R"([{"name":"AD-2","id":"x"},{"name":"AD-1"}])", {"AD-2", "AD-1"}, ""},
       {"[]", {}, ""},
       {"null", {}, ""},
-      {R"([{"id":"x"},{"name":null}])", {"", ""}, ""},
+      {R"([{"name":"AD-1"},{"name":"AD-2"},{"name":"AD-1"},{"name":"AD-2"},{"name":"AD-3"}])",
+       {"AD-1", "AD-2", "AD-3"},
+       ""},
+      {R"([{},{},{}])",
+       {},
+       "failed to list availability domains: member \"name\" of element 0 is missing, null or "
+       "empty"},
+      {R"([{"name":"AD-1"},{"name":null}])",
+       {},
+       "failed to list availability domains: member \"name\" of element 1 is missing, null or "
+       "empty"},
+      {R"([{"name":"AD-1"},{"name":"AD-2"},{"name":""}])",
+       {},
+       "failed to list availability domains: member \"name\" of element 2 is missing, null or "
+       "empty"},
+      {sixteenNames, namesOneTo(16), ""},
+      {seventeenNames,
+       {},
+       "failed to list availability domains: the answer lists 17 availability domains, more than "
+       "any region has (16)"},
       {R"({"name":"AD-1"})",
        {},
        "failed to list availability domains: the answer is not a JSON array"},
@@ -199,6 +235,7 @@ TEST_F(ServiceClientTest, DiscoveryDecodesNamesInOrder) {
     } else {
       ASSERT_FALSE(domains.has_value()) << c.body;
       EXPECT_TRUE(domains.error().message().starts_with(c.error)) << domains.error().message();
+      EXPECT_EQ(domains.error().httpStatus, "200 OK") << c.body;
     }
   }
 }

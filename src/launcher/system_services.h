@@ -1,8 +1,9 @@
 // The production Services, as both programs' main make them: the system clock, sleeper and
 // pseudo-random source, the log on `logSink`, the process environment, the home folder, the
 // curl transport, the region directory (metadata from ~/.oci/regions-config.json or
-// OCI_REGION_METADATA) and the instance-principal session. One per process; what it lends out
-// lives as long as it does.
+// OCI_REGION_METADATA) and the instance-principal session; and, for as long as it lives, SIGPIPE
+// ignored, so that a reader of the log that goes away costs lines, never the process. One per
+// process; what it lends out lives as long as it does.
 #pragma once
 
 #include "base/environment.h"
@@ -26,6 +27,7 @@ class SystemServices {
 
  private:
   // In this order: each one made after what it borrows, and ended before it.
+  BrokenPipeIgnored brokenPipe_;
   SystemClock clock_;
   SystemSleeper sleeper_;
   SystemRandom random_;

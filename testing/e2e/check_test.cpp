@@ -373,6 +373,21 @@ TEST_F(CheckEndToEnd, EachMistakeIsNamedWithWhatToDo) {
        1,
        "",
        {"--notify"}},
+      {"the service lists a domain without a name",
+       [](Settings&, json& c) {
+         c["operations"]["ListAvailabilityDomains"]["default"] = {
+             {"body", json::parse(R"([{"name":"AD-1"},{}])")}};
+       },
+       "FAIL authentication: failed to list availability domains: member \"name\" of element 1 "
+       "is missing, null or empty -> .*"},
+      {"the service lists more domains than a region has",
+       [](Settings&, json& c) {
+         json names = json::array();
+         for (int i = 1; i <= 17; ++i) names.push_back({{"name", "AD-" + std::to_string(i)}});
+         c["operations"]["ListAvailabilityDomains"]["default"] = {{"body", names}};
+       },
+       "FAIL authentication: failed to list availability domains: the answer lists 17 "
+       "availability domains, more than any region has \\(16\\) -> .*"},
       {"ntfy enabled without a topic", [](Settings& s, json&) { s["NTFY_TOPIC"] = ""; },
        "FAIL ntfy: NTFY_ENABLED is true but NTFY_TOPIC is empty: the launcher sends nothing -> "
        "set NTFY_TOPIC to the topic you subscribed to, or NTFY_ENABLED=false"},

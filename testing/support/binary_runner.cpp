@@ -105,7 +105,13 @@ void RunningBinary::stop() {
   run_.exitStatus = -1;
 }
 
+void RunningBinary::closeStandardError() {
+  if (errFd_ >= 0) close(errFd_);
+  errFd_ = -1;
+}
+
 void RunningBinary::readAvailable() {
+  if (errFd_ < 0) return;
   char buffer[4096];
   ssize_t n;
   while ((n = read(errFd_, buffer, sizeof buffer)) > 0) {

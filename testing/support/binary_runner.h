@@ -65,6 +65,10 @@ class RunningBinary {
   bool waitFor(const std::function<bool(const std::string&)>& done,
                std::chrono::milliseconds limit);
   const std::string& standardError() const { return run_.standardError; }
+  // Closes the test's end of the pipe the binary's standard error goes to, as a reader that
+  // ends (a pager, tee) does: its later writes meet a pipe without a reader, and nothing more
+  // is captured.
+  void closeStandardError();
   // The resident memory of the program itself (VmRSS, in KiB; under libfaketime its child),
   // -1 when it is gone.
   long residentKib() const;
