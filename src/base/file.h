@@ -53,6 +53,8 @@ inline constexpr std::chrono::milliseconds kFileReadBound = std::chrono::seconds
 // read; anything else (a device such as /dev/zero, a pipe) is read no further than one byte
 // past the limit. A named pipe is opened without waiting for a writer: with none, it reads as
 // empty; one whose writer writes it whole and closes it (a shell's <(command)) reads whole.
+// The wait for bytes is poll(2) on the descriptor, against the steady clock: a Sleeper cannot
+// wait for a descriptor, so tests that play slow writers pass a short `bound` instead.
 Result<std::string> readWholeFile(const std::string& path, size_t limit,
                                   std::chrono::milliseconds bound = kFileReadBound);
 

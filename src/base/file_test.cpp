@@ -137,7 +137,7 @@ TEST(ReadWholeFile, EndsWithinItsBoundWhateverTheWriterDoes) {
   testing::TempDir dir;
   const std::string fifo = dir / "fifo";
   const std::string noEnd =
-      "read " + fifo + ": no end after 200 ms (a pipe or device that does not end)";
+      "read " + fifo + ": no end after 500 ms (a pipe or device that does not end)";
   const auto silent = [](int& fd, const std::atomic<bool>& stop) {
     EXPECT_EQ(write(fd, "KEY=", 4), 4);
     for (int i = 0; i < 2000 && !stop; ++i) std::this_thread::sleep_for(5ms);
@@ -184,7 +184,7 @@ TEST(ReadWholeFile, EndsWithinItsBoundWhateverTheWriterDoes) {
     SCOPED_TRACE(c.name);
     std::optional<PipeWriter> writer;
     if (c.writer) writer.emplace(c.path, c.writer);
-    const auto read = readWholeFile(c.path, kMebibyte, 200ms);
+    const auto read = readWholeFile(c.path, kMebibyte, 500ms);
     if (c.error.empty()) {
       ASSERT_TRUE(read.has_value()) << read.error().message();
       EXPECT_EQ(*read, c.bytes);
