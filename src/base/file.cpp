@@ -1,6 +1,7 @@
 #include "base/file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,15 @@ Error tooLarge(std::string_view path, size_t limit) {
   return Error(format(kTooLargeFormat, {path, static_cast<int64_t>(limit / kMebibyte)}));
 }
 
+constexpr std::string_view kNoEndFormat =
+    "read %s: no end after %s (a pipe or device that does not end)";
+
+Error noEnd(std::string_view path, std::chrono::milliseconds bound) {
+  const int64_t ms = bound.count();
+  const std::string after = ms % 1000 == 0 ? format("%d s", {ms / 1000}) : format("%d ms", {ms});
+  return Error(format(kNoEndFormat, {path, after}));
+}
+
 // Closes the descriptor on every way out.
 class FileDescriptor {
  public:
@@ -56,19 +66,19 @@ class FileDescriptor {
 
 }  // namespace
 
-Result<std::string> readWholeFile(const std::string& path, size_t limit) {
+Result<std::string> readWholeFile(const std::string& path, size_t limit,
+                                  std::chrono::milliseconds bound) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point deadline = steady_clock::now() + bound;
   int fd;
   do {
     // Opening a named pipe waits for a writer, for ever if none comes: not blocking makes it
-    // open at once, and reading then waits only while a writer holds it open.
+    // open at once. Reads stay non-blocking, so that waiting for bytes is a poll that ends at
+    // the deadline.
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(systemError("open", path, errno));
   const FileDescriptor file(fd);
-  const int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    return fail(systemError("read", path, errno));
-  }
 
   struct stat status;
   if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
@@ -79,13 +89,23 @@ Result<std::string> readWholeFile(const std::string& path, size_t limit) {
   std::string content;
   char buffer[16384];
   for (;;) {
+    // Checked before every read, not only while waiting: a writer that keeps a pipe just short
+    // of empty must not outlast the bound either.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return fail(noEnd(path, bound));
     // One byte past the limit tells a file of exactly `limit` bytes from a longer one.
     const size_t wanted = std::min(sizeof buffer, limit + 1 - content.size());
     const ssize_t n = ::read(file.get(), buffer, wanted);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(systemError("read", path, errno));
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(systemError("read", path, errno));
+      struct pollfd ready = {.fd = file.get(), .events = POLLIN, .revents = 0};
+      if (::poll(&ready, 1, static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX))) < 0 &&
+          errno != EINTR) {
+        return fail(systemError("read", path, errno));
+      }
+      continue;
     }
     content.append(buffer, static_cast<size_t>(n));
     if (content.size() > limit) return fail(tooLarge(path, limit));

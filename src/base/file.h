@@ -3,6 +3,7 @@
 // "open .env: no such file or directory" or "read .env: is a directory".
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -37,13 +38,24 @@ std::string systemReason(int errnum);
 // "<operation> <path>: <reason>".
 Error systemError(std::string_view operation, std::string_view path, int errnum);
 
-// REQUIRES: `limit` is a whole number of MiB, at least 1.
+// Longest time a file may take from its open to its end. A named pipe or a terminal whose writer
+// holds it open without ever finishing would otherwise hold the program for ever, at every
+// attempt; a real file, even a 16 MiB bundle on a slow disk, ends far sooner.
+inline constexpr std::chrono::milliseconds kFileReadBound = std::chrono::seconds(5);
+
+// REQUIRES: `limit` is a whole number of MiB, at least 1; `bound` > 0.
 // The file's bytes, at most `limit` of them. Errors: "open <path>: …" when it cannot be opened,
-// "read <path>: …" when it cannot be read (a folder, for one), and
-// "read <path>: file is larger than <n> MiB" when it holds more than `limit` bytes. A regular
-// file's size is looked at before reading, so a large one fails without being read; anything
-// else (a device such as /dev/zero, a pipe) is read no further than one byte past the limit.
-// A named pipe is opened without waiting for a writer: with none, it reads as empty.
-Result<std::string> readWholeFile(const std::string& path, size_t limit);
+// "read <path>: …" when it cannot be read (a folder, for one),
+// "read <path>: file is larger than <n> MiB" when it holds more than `limit` bytes, and
+// "read <path>: no end after 5 s (a pipe or device that does not end)" when the end has not
+// come `bound` after the open (written in ms when not whole seconds), however the bytes trickle
+// in. A regular file's size is looked at before reading, so a large one fails without being
+// read; anything else (a device such as /dev/zero, a pipe) is read no further than one byte
+// past the limit. A named pipe is opened without waiting for a writer: with none, it reads as
+// empty; one whose writer writes it whole and closes it (a shell's <(command)) reads whole.
+// The wait for bytes is poll(2) on the descriptor, against the steady clock: a Sleeper cannot
+// wait for a descriptor, so tests that play slow writers pass a short `bound` instead.
+Result<std::string> readWholeFile(const std::string& path, size_t limit,
+                                  std::chrono::milliseconds bound = kFileReadBound);
 
 }  // namespace oci

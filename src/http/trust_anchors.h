@@ -7,6 +7,7 @@
 //
 //   OCI_DEFAULT_CERTS_PATH: open <path>: no such file or directory    (any read error)
 //   OCI_DEFAULT_CERTS_PATH: read <path>: file is larger than 16 MiB   (kTrustAnchorsLimit)
+//   OCI_DEFAULT_CERTS_PATH: read <path>: no end after 5 s (a pipe or device that does not end)
 //   OCI_DEFAULT_CERTS_PATH: <path> holds no certificate in DER or PEM form
 //   OCI_DEFAULT_CERTS_PATH: <path>: PEM block <n> is malformed
 //   OCI_DEFAULT_CERTS_PATH: <path>: PEM certificate in block <n> cannot be parsed
