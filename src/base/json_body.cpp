@@ -1,5 +1,6 @@
 #include "base/json_body.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/format.h"
@@ -33,13 +34,15 @@ class Surveyor final : public nlohmann::json_sax<Json> {
   bool end_object() override { return close(); }
   bool start_array(std::size_t) override { return open(ValueType::array); }
   bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&,
+  bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception& error) override {
     survey.syntaxError = error.what();
+    errorPosition = position;
     return false;
   }
 
   JsonSurvey survey;
+  size_t errorPosition = 0;
 
  private:
   bool open(ValueType type) {
@@ -82,6 +85,32 @@ class Surveyor final : public nlohmann::json_sax<Json> {
   int64_t elements_ = 0;
 };
 
+// The parser holds the text it read since the last string or number began (nlohmann keeps it
+// for its error messages), and a string or number whole: where the first such stretch of `text`
+// longer than kMaxJsonTextBytes starts, strings found by their quotes alone (a string left open
+// runs to the end); npos when there is none.
+size_t firstLongStretch(std::string_view text) {
+  const auto tooLong = [](size_t from, size_t to) {
+    return static_cast<int64_t>(to - from) > kMaxJsonTextBytes;
+  };
+  size_t start = 0;
+  bool inNumber = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool startsToken = c == '"' || (!inNumber && (c == '-' || (c >= '0' && c <= '9')));
+    inNumber = c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9');
+    if (startsToken) {
+      if (tooLong(start, i)) return start;
+      start = i;
+    }
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"';) i += text[i] == '\\' ? 2 : 1;
+      inNumber = false;
+    }
+  }
+  return tooLong(start, text.size()) ? start : std::string_view::npos;
+}
+
 // How nlohmann's reasons begin the input text they quote.
 constexpr std::string_view kLastReadMarker = "; last read: '";
 
@@ -99,6 +128,17 @@ std::string untagged(std::string_view reason) {
 }  // namespace
 
 JsonSurvey surveyJsonBody(const std::string& body, bool elementsApart) {
+  if (const size_t stretch = firstLongStretch(body); stretch != std::string::npos) {
+    // The parser reads no further than kMaxJsonTextBytes into the stretch; a syntax error it
+    // finds before that is the whole body's, and stays its reason.
+    const size_t cut = stretch + static_cast<size_t>(kMaxJsonTextBytes);
+    Surveyor syntax(Surveyor::Bounds::kNone);
+    Json::sax_parse(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(cut), &syntax);
+    if (!syntax.survey.syntaxError.empty() && syntax.errorPosition + 1 < cut) {
+      return {.syntaxError = untagged(syntax.survey.syntaxError)};
+    }
+    return {.syntaxError = {}, .broken = JsonSurvey::Bound::kText};
+  }
   Surveyor surveyor(elementsApart ? Surveyor::Bounds::kElementsApart : Surveyor::Bounds::kWhole);
   Json::sax_parse(body, &surveyor);
   surveyor.survey.syntaxError = untagged(surveyor.survey.syntaxError);
@@ -114,6 +154,9 @@ std::string jsonSyntaxError(const std::string& body) {
 Result<nlohmann::json> parseJsonBody(const std::string& body) {
   const JsonSurvey survey = surveyJsonBody(body, /*elementsApart=*/false);
   if (!survey.syntaxError.empty()) return fail(survey.syntaxError);
+  if (survey.broken == JsonSurvey::Bound::kText) {
+    return fail(format(kTooLongJsonText, {kMaxJsonTextBytes}));
+  }
   if (!survey.fine()) return fail(format(kTooManyJsonValues, {kMaxJsonValues}));
   Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return fail(jsonSyntaxError(body));

@@ -22,11 +22,19 @@ inline constexpr int64_t kMaxJsonValues = 50'000;
 // (forEachJsonElement); each element is a tree of its own under kMaxJsonValues.
 inline constexpr int64_t kMaxJsonElements = 10'000;
 
+// The longest stretch the parser holds at once: a string (a member's name too) or a number as
+// sent, or the text between the start of one and the start of the next (punctuation, blanks,
+// true, false and null). nlohmann keeps it for its messages; an answer's longest real one is a
+// few KiB.
+inline constexpr int64_t kMaxJsonTextBytes = int64_t{1} << 20;
+
 inline constexpr std::string_view kTooManyJsonValues = "the body holds more than %d JSON values";
+inline constexpr std::string_view kTooLongJsonText =
+    "the body holds a string, a number or a run of other JSON longer than %d bytes";
 
 // What a first pass over a body found, building nothing.
 struct JsonSurvey {
-  enum class Bound { kNone, kValues, kElements };
+  enum class Bound { kNone, kText, kValues, kElements };
 
   std::string syntaxError;  // the parser's reason; empty when the body is JSON
   Bound broken = Bound::kNone;
@@ -38,7 +46,9 @@ struct JsonSurvey {
   bool fine() const { return syntaxError.empty() && broken == Bound::kNone; }
 };
 
-// Surveys `body`, stopping at the first bound broken. Without elements apart the whole body is
+// Surveys `body`, stopping at the first bound broken. A stretch past kMaxJsonTextBytes (an
+// unterminated string that runs on that far too) is found before the parser reads anything, so
+// it is refused before any syntax error. Without elements apart the whole body is
 // one tree under kMaxJsonValues. With elements apart a top-level array is never built whole:
 // each element is under kMaxJsonValues and there are at most kMaxJsonElements; a top-level
 // value of another type counts nothing, as nothing of it is built.

@@ -47,13 +47,16 @@ TEST(JsonBody, ElementsComeOneAtATimeUntilTheReaderStops) {
 }
 
 // The survey counts what a parse would build: the whole body, or each element of a top-level
-// array when elements are apart, and names the bound a body breaks.
+// array when elements are apart, and names the bound a body breaks. A stretch the parser would
+// hold at once that is too long is found first: a string (escapes counted as sent; one left
+// open runs to the end), a number, or what lies between their starts.
 TEST(JsonBody, TheSurveyCountsWhatAParseWouldBuild) {
   const auto values = [](int64_t n) {
     std::string text = "[0";
     for (int64_t i = 1; i < n; ++i) text += ",0";
     return text + "]";
   };
+  const std::string longest(kMaxJsonTextBytes - 3, 'x');  // with its quotes and a "]"
   using Bound = JsonSurvey::Bound;
   struct Case {
     std::string body;
@@ -69,10 +72,19 @@ TEST(JsonBody, TheSurveyCountsWhatAParseWouldBuild) {
       {"[1,2," + values(kMaxJsonValues - 1) + "]", true, Bound::kNone, 0},
       {"[1,2," + values(kMaxJsonValues) + "]", true, Bound::kValues, 2},
       {R"({"a":)" + values(kMaxJsonValues) + "}", true, Bound::kNone, 0},
+      {"[\"" + longest + "\"]", false, Bound::kNone, 0},
+      {"[\"\\\"" + longest + "\"]", true, Bound::kText, 0},
+      {"{\"" + longest + "x\":1}", false, Bound::kText, 0},
+      {"[1,\"xxxx" + longest, false, Bound::kText, 0},
+      {"[" + std::string(kMaxJsonTextBytes, ' ') + "1]", false, Bound::kText, 0},
+      {"[" + std::string(kMaxJsonTextBytes, '1') + "]", false, Bound::kText, 0},
+      {"[" + std::string(kMaxJsonTextBytes / 2, ' ') + "1" +
+           std::string(kMaxJsonTextBytes / 2, ' ') + "]",
+       false, Bound::kNone, 0},
   };
   for (const Case& c : cases) {
     const JsonSurvey survey = surveyJsonBody(c.body, c.elementsApart);
-    EXPECT_EQ(survey.syntaxError, "");
+    EXPECT_EQ(survey.syntaxError.substr(0, 80), "") << c.body.substr(0, 20);
     EXPECT_EQ(survey.broken, c.broken) << c.body.substr(0, 20);
     if (c.broken != Bound::kNone) {
       EXPECT_EQ(survey.element, c.element) << c.body.substr(0, 20);
@@ -82,6 +94,9 @@ TEST(JsonBody, TheSurveyCountsWhatAParseWouldBuild) {
             "the body holds more than 50000 JSON values");
   EXPECT_EQ(parseSecretJsonBody(values(kMaxJsonValues)).error().message(),
             "the body holds more than 50000 JSON values");
+  EXPECT_EQ(parseJsonBody("[1,\"" + longest + "xxxx").error().message(),
+            "the body holds a string, a number or a run of other JSON longer than 1048576 "
+            "bytes");
 }
 
 }  // namespace

@@ -94,6 +94,9 @@ Status decodePage(const std::string& body, int64_t page, const ListingTexts& tex
                   const std::function<Status(Members&)>& each) {
   const JsonSurvey survey = surveyJsonBody(body, /*elementsApart=*/true);
   if (!survey.syntaxError.empty()) return fail(survey.syntaxError);
+  if (survey.broken == JsonSurvey::Bound::kText) {
+    return fail(format(kPageTextTooLong, {page, kMaxJsonTextBytes}));
+  }
   if (survey.broken == JsonSurvey::Bound::kElements) {
     return fail(format(kPageTooLong, {page, kMaxJsonElements}));
   }

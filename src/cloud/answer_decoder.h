@@ -97,10 +97,13 @@ inline constexpr std::string_view kElementOfPageNotAnObject =
 
 // An answer past the bounds of json_body.h is a decoding error: a page with more elements than
 // kMaxJsonElements, an element of a page or an object answer with more values than
-// kMaxJsonValues. Page, bound; element, page, bound.
+// kMaxJsonValues, a page with a stretch longer than kMaxJsonTextBytes. Page, bound; element, page,
+// bound; page, bound.
 inline constexpr std::string_view kPageTooLong = "page %d of the answer has more than %d elements";
 inline constexpr std::string_view kElementTooBig =
     "element %d of page %d holds more than %d JSON values";
+inline constexpr std::string_view kPageTextTooLong =
+    "page %d of the answer holds a string, a number or a run of other JSON longer than %d bytes";
 
 // What a listing keeps of all its pages is bounded too: a real listing keeps a few hundred
 // records of a few short texts each.

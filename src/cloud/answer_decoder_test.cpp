@@ -144,6 +144,9 @@ TEST(AnswerDecoder, APageOutsideTheBoundsIsADecodingError) {
        "element 1 of page 2 holds more than 50000 JSON values"},
       {"nested too deep", "[" + repeated("[", kMaxJsonValues + 1, "") + "]",
        "element 0 of page 2 holds more than 50000 JSON values"},
+      {"a string too long", "[{},\"" + std::string(kMaxJsonTextBytes + 1, 'x') + "\"]",
+       "page 2 of the answer holds a string, a number or a run of other JSON longer than "
+       "1048576 bytes"},
       {"a large object", R"({"a":[)" + values + "," + values + "]}",
        "page 2 of the answer is not a JSON array"},
       {"a syntax error first", "[{}x" + repeated("{}", kMaxJsonElements + 1) + "]",
@@ -192,7 +195,8 @@ TEST(AnswerDecoder, AListingKeepsBoundedRecords) {
   EXPECT_TRUE(decodePages({half, half}).has_value());
   EXPECT_EQ(decodePages({half, half, "[{}]"}).error().message(),
             "the answer lists more than 10000 records");
-  const std::string mebibyte = R"([{"n":")" + std::string(size_t{1} << 20, 'a') + R"("}])";
+  const std::string quarter = R"({"n":")" + std::string(size_t{1} << 18, 'a') + R"("})";
+  const std::string mebibyte = "[" + repeated(quarter, 4) + "]";  // of text
   EXPECT_TRUE(decodePages({mebibyte, mebibyte, mebibyte, mebibyte}).has_value());
   EXPECT_EQ(
       decodePages({mebibyte, mebibyte, mebibyte, mebibyte, R"([{"n":"a"}])"}).error().message(),
