@@ -161,14 +161,20 @@ CallResult<T> readObject(ServiceClient& client, CallDetails request, const Retry
   return record;
 }
 
-// Appends the records of one page to `records`, within `budget`.
+// Which records a listing keeps; empty: every one.
+template <class T>
+using Keep = std::function<bool(const T&)>;
+
+// Appends the records of one page that `keep` keeps to `records`, within `budget`.
 template <class T>
 Status decodeRecords(const std::string& body, int64_t page, const ListingTexts& texts,
-                     const Fill<T>& fill, std::vector<T>& records, ListingBudget& budget) {
+                     const Fill<T>& fill, std::vector<T>& records, ListingBudget& budget,
+                     const Keep<T>& keep = {}) {
   return decodePage(body, page, texts, [&](Members& members) -> Status {
     T record{};
     fill(members, record);
     if (auto status = members.status(); !status) return status;
+    if (keep && !keep(record)) return {};
     if (auto status = budget.keep(members); !status) return status;
     records.push_back(std::move(record));
     return {};
@@ -189,16 +195,17 @@ CallResult<std::vector<T>> readListing(ServiceClient& client, CallDetails reques
   return records;
 }
 
-// The records of every page of a listing, in the service's order.
+// The records of every page of a listing that `keep` keeps, in the service's order; each page
+// is dropped once read.
 template <class T>
 CallResult<std::vector<T>> listPages(ServiceClient& client, CallDetails request,
                                      const RetrySchedule& schedule, const ListingTexts& texts,
-                                     const Fill<T>& fill) {
+                                     const Fill<T>& fill, const Keep<T>& keep = {}) {
   std::vector<T> records;
   ListingBudget budget;
   auto walked = walkPages(client, std::move(request), schedule, texts,
                           [&](const std::string& body, int64_t page) {
-                            return decodeRecords(body, page, texts, fill, records, budget);
+                            return decodeRecords(body, page, texts, fill, records, budget, keep);
                           });
   if (!walked) return std::unexpected(std::move(walked.error()));
   return records;
