@@ -10,6 +10,7 @@ using nlohmann::json;
 void Members::text(std::string_view name, std::string& into) {
   if (const json* member = find(name, &json::is_string, "a string")) {
     into = member->get<std::string>();
+    keptBytes_ += into.size();
   }
 }
 
@@ -38,6 +39,7 @@ void Members::texts(std::string_view name, std::vector<std::string>& into) {
   for (const json& element : *member) {
     if (!element.is_string()) return wrongType(name, kKind);
     into.push_back(element.get<std::string>());
+    keptBytes_ += into.back().size();
   }
 }
 
@@ -90,16 +92,40 @@ Status decodeObject(const std::string& body, const std::function<void(Members&)>
 
 Status decodePage(const std::string& body, int64_t page, const ListingTexts& texts,
                   const std::function<Status(Members&)>& each) {
-  auto parsed = parseJsonBody(body);
-  if (!parsed) return fail(parsed.error());
-  if (parsed->is_null()) return {};
-  if (!parsed->is_array()) return fail(format(texts.notAnArray, {page}));
+  const JsonSurvey survey = surveyJsonBody(body, /*elementsApart=*/true);
+  if (!survey.syntaxError.empty()) return fail(survey.syntaxError);
+  if (survey.broken == JsonSurvey::Bound::kText) {
+    return fail(format(kPageTextTooLong, {page, kMaxJsonTextBytes}));
+  }
+  if (survey.broken == JsonSurvey::Bound::kElements) {
+    return fail(format(kPageTooLong, {page, kMaxJsonElements}));
+  }
+  if (survey.broken == JsonSurvey::Bound::kValues) {
+    return fail(format(kElementTooBig, {survey.element, page, kMaxJsonValues}));
+  }
+  if (survey.top == json::value_t::null) return {};
+  if (survey.top != json::value_t::array) return fail(format(texts.notAnArray, {page}));
   int64_t element = 0;
-  for (const json& object : *parsed) {
-    if (!object.is_object()) return fail(format(texts.notAnObject, {element, page}));
+  Status status;
+  forEachJsonElement(body, [&](json& object) {
+    if (!object.is_object()) {
+      status = fail(format(texts.notAnObject, {element, page}));
+      return false;
+    }
     Members members(object, format(texts.memberPlace, {element, page}));
-    if (auto status = each(members); !status) return status;
+    status = each(members);
     ++element;
+    return status.has_value();
+  });
+  return status;
+}
+
+Status ListingBudget::keep(const Members& record) {
+  ++records_;
+  textBytes_ += record.keptBytes();
+  if (records_ > kMaxListedRecords) return fail(format(kTooManyRecords, {kMaxListedRecords}));
+  if (textBytes_ > kMaxListedTextBytes) {
+    return fail(format(kTooMuchText, {static_cast<int64_t>(kMaxListedTextBytes)}));
   }
   return {};
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/json_body.h"
 #include "cloud/call_result.h"
 #include "cloud/retry_schedule.h"
 #include "cloud/service_client.h"
@@ -61,6 +62,8 @@ class Members {
              std::optional<ValueRange>& into);
 
   Status status() const;
+  // The bytes of text the reads above handed out.
+  size_t keptBytes() const { return keptBytes_; }
 
  private:
   const nlohmann::json* find(std::string_view name, bool (nlohmann::json::*is)() const noexcept,
@@ -70,6 +73,7 @@ class Members {
   const nlohmann::json& object_;
   std::string place_;
   std::optional<Error> error_;
+  size_t keptBytes_ = 0;
 };
 
 template <class T>
@@ -91,11 +95,40 @@ inline constexpr std::string_view kPageNotAnArray = "page %d of the answer is no
 inline constexpr std::string_view kElementOfPageNotAnObject =
     "element %d of page %d is not a JSON object";
 
+// An answer past the bounds of json_body.h is a decoding error: a page with more elements than
+// kMaxJsonElements, an element of a page or an object answer with more values than
+// kMaxJsonValues, a page with a stretch longer than kMaxJsonTextBytes. Page, bound; element, page,
+// bound; page, bound.
+inline constexpr std::string_view kPageTooLong = "page %d of the answer has more than %d elements";
+inline constexpr std::string_view kElementTooBig =
+    "element %d of page %d holds more than %d JSON values";
+inline constexpr std::string_view kPageTextTooLong =
+    "page %d of the answer holds a string, a number or a run of other JSON longer than %d bytes";
+
+// What a listing keeps of all its pages is bounded too: a real listing keeps a few hundred
+// records of a few short texts each.
+inline constexpr int64_t kMaxListedRecords = 10'000;
+inline constexpr size_t kMaxListedTextBytes = size_t{4} << 20;
+inline constexpr std::string_view kTooManyRecords = "the answer lists more than %d records";
+inline constexpr std::string_view kTooMuchText =
+    "the records of the answer hold more than %d bytes of text";
+
+// Counts the records a listing keeps and the text they hold, against the bounds above.
+class ListingBudget {
+ public:
+  // Counts `record`, whose members were just read; fails once a bound is passed.
+  Status keep(const Members& record);
+
+ private:
+  int64_t records_ = 0;
+  size_t textBytes_ = 0;
+};
+
 // The members of an answer that is one JSON object, read by `fill`.
 Status decodeObject(const std::string& body, const std::function<void(Members&)>& fill);
 
 // Each element of one page of a listing, a JSON array of objects (null is an empty page), read
-// by `each` in order.
+// by `each` in order, each element built alone after a survey found the page within bounds.
 Status decodePage(const std::string& body, int64_t page, const ListingTexts& texts,
                   const std::function<Status(Members&)>& each);
 
@@ -128,14 +161,21 @@ CallResult<T> readObject(ServiceClient& client, CallDetails request, const Retry
   return record;
 }
 
-// Appends the records of one page to `records`.
+// Which records a listing keeps; empty: every one.
+template <class T>
+using Keep = std::function<bool(const T&)>;
+
+// Appends the records of one page that `keep` keeps to `records`, within `budget`.
 template <class T>
 Status decodeRecords(const std::string& body, int64_t page, const ListingTexts& texts,
-                     const Fill<T>& fill, std::vector<T>& records) {
+                     const Fill<T>& fill, std::vector<T>& records, ListingBudget& budget,
+                     const Keep<T>& keep = {}) {
   return decodePage(body, page, texts, [&](Members& members) -> Status {
     T record{};
     fill(members, record);
     if (auto status = members.status(); !status) return status;
+    if (keep && !keep(record)) return {};
+    if (auto status = budget.keep(members); !status) return status;
     records.push_back(std::move(record));
     return {};
   });
@@ -147,22 +187,25 @@ CallResult<std::vector<T>> readListing(ServiceClient& client, CallDetails reques
                                        const RetrySchedule& schedule, const ListingTexts& texts,
                                        const Fill<T>& fill) {
   std::vector<T> records;
+  ListingBudget budget;
   auto read = readAnswer(client, std::move(request), schedule, [&](const std::string& body) {
-    return decodeRecords(body, 1, texts, fill, records);
+    return decodeRecords(body, 1, texts, fill, records, budget);
   });
   if (!read) return std::unexpected(std::move(read.error()));
   return records;
 }
 
-// The records of every page of a listing, in the service's order.
+// The records of every page of a listing that `keep` keeps, in the service's order; each page
+// is dropped once read.
 template <class T>
 CallResult<std::vector<T>> listPages(ServiceClient& client, CallDetails request,
                                      const RetrySchedule& schedule, const ListingTexts& texts,
-                                     const Fill<T>& fill) {
+                                     const Fill<T>& fill, const Keep<T>& keep = {}) {
   std::vector<T> records;
+  ListingBudget budget;
   auto walked = walkPages(client, std::move(request), schedule, texts,
                           [&](const std::string& body, int64_t page) {
-                            return decodeRecords(body, page, texts, fill, records);
+                            return decodeRecords(body, page, texts, fill, records, budget, keep);
                           });
   if (!walked) return std::unexpected(std::move(walked.error()));
   return records;

@@ -113,5 +113,95 @@ TEST(AnswerDecoder, DecodingErrorsSayWhereInTheOperationsWords) {
   EXPECT_EQ(wrongType.error().message(), "member \"n\" is not an integer");
 }
 
+// JSON texts of a given size, built for the bounds below.
+std::string repeated(std::string_view piece, int64_t times, std::string_view between = ",") {
+  std::string text;
+  for (int64_t i = 0; i < times; ++i) {
+    if (i > 0) text += between;
+    text += piece;
+  }
+  return text;
+}
+
+// A page past the bounds is a decoding error before anything of it is built, and never before
+// a syntax error the page also has; a page within them decodes. What is not an array is never
+// built, so its size does not matter.
+TEST(AnswerDecoder, APageOutsideTheBoundsIsADecodingError) {
+  const ListingTexts texts{.notAnArray = kPageNotAnArray,
+                           .notAnObject = kElementOfPageNotAnObject,
+                           .memberPlace = " of element %d of page %d"};
+  const std::string values = repeated("0", kMaxJsonValues - 2);  // with its object and array
+  struct Case {
+    std::string_view name;
+    std::string body, error;  // error empty: decodes
+  };
+  const Case cases[] = {
+      {"most elements", "[" + repeated("{}", kMaxJsonElements) + "]", ""},
+      {"an element too many", "[" + repeated("{}", kMaxJsonElements + 1) + "]",
+       "page 2 of the answer has more than 10000 elements"},
+      {"largest element", R"([{},{"a":[)" + values + "]}]", ""},
+      {"an element one value too big", R"([{},{"a":[0,)" + values + "]}]",
+       "element 1 of page 2 holds more than 50000 JSON values"},
+      {"nested too deep", "[" + repeated("[", kMaxJsonValues + 1, "") + "]",
+       "element 0 of page 2 holds more than 50000 JSON values"},
+      {"a string too long", "[{},\"" + std::string(kMaxJsonTextBytes + 1, 'x') + "\"]",
+       "page 2 of the answer holds a string, a number or a run of other JSON longer than "
+       "1048576 bytes"},
+      {"a large object", R"({"a":[)" + values + "," + values + "]}",
+       "page 2 of the answer is not a JSON array"},
+      {"a syntax error first", "[{}x" + repeated("{}", kMaxJsonElements + 1) + "]",
+       "parse error at line 1, column 4: syntax error while parsing array - invalid literal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t elements = 0;
+    const Status status = decodePage(c.body, 2, texts, [&](Members& m) {
+      ++elements;
+      return m.status();
+    });
+    if (c.error.empty()) {
+      EXPECT_TRUE(status.has_value()) << status.error().message();
+      EXPECT_GT(elements, 0);
+    } else {
+      ASSERT_FALSE(status.has_value());
+      EXPECT_TRUE(status.error().message().starts_with(c.error)) << status.error().message();
+      EXPECT_EQ(elements, 0) << "an element was read from a page refused whole";
+    }
+  }
+  const std::string object = R"({"a":[)" + values + "]}";
+  EXPECT_TRUE(decodeObject(object, [](Members&) {}).has_value());
+  EXPECT_EQ(decodeObject(R"({"a":[0,)" + values + "]}", [](Members&) {}).error().message(),
+            "the body holds more than 50000 JSON values");
+}
+
+// A listing keeps at most kMaxListedRecords records and kMaxListedTextBytes of their text, all
+// pages together.
+TEST(AnswerDecoder, AListingKeepsBoundedRecords) {
+  const ListingTexts texts{.notAnArray = kPageNotAnArray,
+                           .notAnObject = kElementOfPageNotAnObject,
+                           .memberPlace = " of element %d of page %d"};
+  const Fill<std::string> name = [](Members& m, std::string& n) { m.text("n", n); };
+  const auto decodePages = [&](const std::vector<std::string>& pages) -> Status {
+    std::vector<std::string> records;
+    ListingBudget budget;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      auto status =
+          decodeRecords(pages[i], static_cast<int64_t>(i + 1), texts, name, records, budget);
+      if (!status) return status;
+    }
+    return {};
+  };
+  const std::string half = "[" + repeated("{}", kMaxListedRecords / 2) + "]";
+  EXPECT_TRUE(decodePages({half, half}).has_value());
+  EXPECT_EQ(decodePages({half, half, "[{}]"}).error().message(),
+            "the answer lists more than 10000 records");
+  const std::string quarter = R"({"n":")" + std::string(size_t{1} << 18, 'a') + R"("})";
+  const std::string mebibyte = "[" + repeated(quarter, 4) + "]";  // of text
+  EXPECT_TRUE(decodePages({mebibyte, mebibyte, mebibyte, mebibyte}).has_value());
+  EXPECT_EQ(
+      decodePages({mebibyte, mebibyte, mebibyte, mebibyte, R"([{"n":"a"}])"}).error().message(),
+      "the records of the answer hold more than 4194304 bytes of text");
+}
+
 }  // namespace
 }  // namespace oci

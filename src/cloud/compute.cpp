@@ -55,12 +55,15 @@ CallResult<std::vector<Instance>> ListInstances(ServiceClient& compute,
       .operationName = "ListInstances",
       .referenceLink = std::string(kListReference),
   };
-  auto instances = listPages<Instance>(compute, request, kSingleAttemptSchedule, kInstanceTexts,
-                                       [](Members& m, Instance& i) {
-                                         m.text("shape", i.shape);
-                                         m.text("lifecycleState", i.lifecycleState);
-                                         m.text("displayName", i.displayName);
-                                       });
+  // A terminated instance never counts in the census; it is dropped as its page is read.
+  auto instances = listPages<Instance>(
+      compute, request, kSingleAttemptSchedule, kInstanceTexts,
+      [](Members& m, Instance& i) {
+        m.text("shape", i.shape);
+        m.text("lifecycleState", i.lifecycleState);
+        m.text("displayName", i.displayName);
+      },
+      [](const Instance& i) { return i.lifecycleState != kTerminatedState; });
   if (!instances)
     return std::unexpected(wrap(std::string(kListInstancesFailed), instances.error()));
   return instances;

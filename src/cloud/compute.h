@@ -26,7 +26,13 @@ inline constexpr std::string_view kRetryTokenAlphabet =
     "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 inline constexpr size_t kRetryTokenLength = 32;
 
-// Every instance of `compartmentId`, oldest first. The first request asks for
+// The state of an instance that is gone; it never counts in the census.
+inline constexpr std::string_view kTerminatedState = "TERMINATED";
+
+// Every instance of `compartmentId` that is not terminated (state exactly kTerminatedState),
+// oldest first; the pages are read one at a time and dropped, and at most kMaxListedRecords
+// instances and kMaxListedTextBytes of their text are kept (answer_decoder.h). The first request
+// asks for
 //   compartmentId=<id>&limit=78&page=&sortBy=TIMECREATED&sortOrder=ASC
 // and while an answer carries a non-empty "opc-next-page" header the same request is sent with
 // `page` set to that value (answer_decoder.h's walkPages), so the census sees every instance and

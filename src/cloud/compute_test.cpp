@@ -55,8 +55,8 @@ TEST_F(ComputeTest, ListingFollowsNextPagesAndKeepsTheServiceOrder) {
                    {{"opc-next-page", ""}});
   const auto instances = list();
   ASSERT_TRUE(instances.has_value()) << instances.error().message();
-  const std::vector<Instance> expected{
-      {"A", "RUNNING", "web"}, {"B", "STOPPED", "db"}, {"A", "TERMINATED", "old"}};
+  // The terminated instance, which never counts, is not kept.
+  const std::vector<Instance> expected{{"A", "RUNNING", "web"}, {"B", "STOPPED", "db"}};
   EXPECT_EQ(*instances, expected);
   ASSERT_EQ(transport.requests.size(), 2u);
   EXPECT_EQ(transport.requests[0].url, std::string(kInstancesUrl) + std::string(kFirstPageQuery));

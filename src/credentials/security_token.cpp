@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.h"
+#include "base/json_body.h"
 
 namespace oci {
 namespace {
@@ -36,8 +37,9 @@ Result<SecurityToken> readSecurityToken(std::string text) {
   const auto payloadText =
       base64UrlDecode(std::string_view(text).substr(firstDot + 1, secondDot - firstDot - 1));
   if (!payloadText) return fail(std::string(kTokenPayloadUnreadable));
-  const nlohmann::json payload = nlohmann::json::parse(*payloadText, nullptr, false);
-  if (!payload.is_object()) return fail(std::string(kTokenPayloadUnreadable));
+  const auto parsed = parseJsonBody(*payloadText);
+  if (!parsed || !parsed->is_object()) return fail(std::string(kTokenPayloadUnreadable));
+  const nlohmann::json& payload = *parsed;
 
   const auto expires = secondsMember(payload, "exp");
   if (!expires) return fail(std::string(kTokenNoExpiry));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <vector>
 
 #include "base/format.h"
 #include "http/status_text.h"
@@ -74,8 +76,31 @@ bool ResponseReader::isErrorStatus() const {
   return response_.statusCode >= 400 && response_.statusCode <= 599;
 }
 
+namespace {
+
+// The body's length as the head declares it, when it does.
+std::optional<size_t> declaredLength(const std::vector<HttpHeader>& headers) {
+  const auto value = findHeader(headers, "Content-Length");
+  if (!value || value->empty() || value->size() > 12) return std::nullopt;
+  size_t length = 0;
+  for (const char c : *value) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    length = length * 10 + static_cast<size_t>(c - '0');
+  }
+  return length;
+}
+
+}  // namespace
+
 bool ResponseReader::addBody(std::string_view bytes) {
   const size_t limit = isErrorStatus() ? kMaxErrorBodyBytes : kMaxSuccessBodyBytes;
+  // Grown piece by piece, a body near the limit would be copied into a buffer twice its size
+  // while the old one is still held; with the declared length it is one buffer from the start.
+  if (response_.body.empty()) {
+    if (const auto length = declaredLength(response_.headers)) {
+      response_.body.reserve(std::min(*length, limit));
+    }
+  }
   const size_t room = limit - std::min(limit, response_.body.size());
   if (bytes.size() > room) {
     // A success body is cut too, so that `body` never holds more than the limit.

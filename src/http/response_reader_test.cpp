@@ -134,5 +134,32 @@ TEST(ResponseReader, BodyLimits) {
   }
 }
 
+// A body of a declared length is one buffer from its first piece, so that a body near the
+// limit is never copied into one twice its size; the declaration is believed up to the limit
+// only, and a missing or malformed one leaves the buffer to grow.
+TEST(ResponseReader, ABodyOfDeclaredLengthIsOneBuffer) {
+  struct Case {
+    std::string contentLength;  // empty: none
+    size_t atLeast, atMost;
+  };
+  const Case cases[] = {
+      {"1000000", 1'000'000, 2'000'000},
+      {"99999999999", kMaxSuccessBodyBytes, kMaxSuccessBodyBytes + 64},
+      {"", 0, 64},
+      {"12x", 0, 64},
+  };
+  for (const Case& c : cases) {
+    ResponseReader reader;
+    reader.addHeaderLine("HTTP/1.1 200 OK\r\n");
+    if (!c.contentLength.empty())
+      reader.addHeaderLine("content-length: " + c.contentLength + "\r\n");
+    reader.addHeaderLine("\r\n");
+    ASSERT_TRUE(reader.addBody("["));
+    const size_t capacity = std::move(reader).finish().body.capacity();
+    EXPECT_GE(capacity, c.atLeast) << c.contentLength;
+    EXPECT_LE(capacity, c.atMost) << c.contentLength;
+  }
+}
+
 }  // namespace
 }  // namespace oci

@@ -44,17 +44,17 @@ std::string quotedBody(const std::string& body) {
 
 // Code and message from an error body, or the parse failure's message.
 void readErrorBody(const std::string& body, ApiError& error) {
-  const Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = parseJsonBody(body);
   std::optional<std::string> reason;
   std::string code(kBadErrorResponse);
   std::string message;
-  if (parsed.is_discarded()) {
-    reason = jsonSyntaxError(body);
-  } else if (!parsed.is_object()) {
+  if (!parsed) {
+    reason = parsed.error().message();
+  } else if (!parsed->is_object()) {
     reason = std::string(kNotAnObject);
   } else {
-    reason = takeText(parsed, "code", code);
-    if (!reason) reason = takeText(parsed, "message", message);
+    reason = takeText(*parsed, "code", code);
+    if (!reason) reason = takeText(*parsed, "message", message);
   }
   if (reason) {
     error.code = kBadErrorResponse;

@@ -164,10 +164,29 @@ def _error_body(code, message):
     return _json({"code": code, "message": message})
 
 
-def _filler(size):
+def _filler(size, shape="string"):
+    """`size` bytes of JSON of the given shape (blanks pad it where the shape leaves room)."""
     if size < 2:
         return b"x" * size
-    return b'"' + b"x" * (size - 2) + b'"'
+    if shape == "objects":  # [{},{},…]
+        count = max(1, (size - 1) // 3)
+        body = b"[" + b",".join([b"{}"] * count) + b"]"
+    elif shape == "nested":  # [[[…]]]
+        depth = size // 2
+        body = b"[" * depth + b"]" * depth
+    elif shape == "members":  # {"0":0,"1":0,…}
+        members, used, index = [], 2, 0
+        while True:
+            member = b'"%d":0' % index
+            if used + len(member) + 1 > size:
+                break
+            members.append(member)
+            used += len(member) + 1
+            index += 1
+        body = b"{" + b",".join(members) + b"}"
+    else:  # "xxx…"
+        return b'"' + b"x" * (size - 2) + b'"'
+    return body[:-1] + b" " * max(0, size - len(body)) + body[-1:]
 
 
 def _content_type(headers, value):
@@ -334,7 +353,7 @@ class Cloud:
             headers = _content_type(headers, "application/json")
         status = answer.status if answer else 200
         if answer and answer.huge_body is not None:
-            body = _filler(answer.huge_body)
+            body = _filler(answer.huge_body, answer.huge_shape)
         elif answer and answer.body is not None:
             body = answer.body
         elif answer and answer.error is not None:

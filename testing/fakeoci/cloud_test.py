@@ -227,6 +227,21 @@ class ReadTest(unittest.TestCase):
         self.assertEqual(answer(sick, request("ntfy.test", "GET", "/v1/health"))[1],
                          {"healthy": False})
 
+    def test_huge_bodies_are_json_of_their_shape_and_size(self):
+        expected = {"string": str, "objects": list, "nested": list, "members": dict}
+        target = "/20160918/availabilityDomains?compartmentId=c"
+        for shape, kind in expected.items():
+            for size in (40, 1001):
+                with self.subTest(shape=shape, size=size):
+                    cloud = cloud_with({"operations": {"ListAvailabilityDomains": {"default": {
+                        "huge_body": size, "huge_shape": shape}}}})
+                    reply, _, _ = cloud.answer(request(IDENTITY, "GET", target))
+                    self.assertEqual(len(reply.body), size)
+                    self.assertIsInstance(json.loads(reply.body), kind)
+        reply, _, _ = cloud_with({"operations": {"ListAvailabilityDomains": {"default": {
+            "huge_body": 7, "huge_shape": "objects"}}}}).answer(request(IDENTITY, "GET", target))
+        self.assertEqual(reply.body, b"[{},{}]")
+
 
 class ScenarioTest(unittest.TestCase):
     def test_mistakes_name_where_they_are(self):
@@ -259,6 +274,8 @@ class ScenarioTest(unittest.TestCase):
             ({"boot_volumes": {"b": None}}, "boot_volumes.b: must be an object"),
             ({"image_shapes": {"i": {}}}, "image_shapes.i: must be a list"),
             ({"image_shapes": {"i": [{"ocpus": 1}]}}, "image_shapes.i[0].shape: must be a text"),
+            ({"operations": {"ntfy": {"default": {"huge_body": 9, "huge_shape": "tree"}}}},
+             "operations.ntfy.default.huge_shape: must be one of string, objects, nested"),
             ({"shapes": {}}, "shapes: must be a list"),
             ({"shapes": ["VM.Standard.A1.Flex"]}, "shapes[0]: must be an object"),
             ({"shapes": [{"shape": None}]}, "shapes[0].shape: must be a text"),

@@ -30,7 +30,7 @@ class ScenarioError(Exception):
 class Answer:
     def __init__(self, status=200, reason=None, headers=(), body=None, error=None, delay=0.0,
                  body_delay=0.0, drop=False, drop_mid_body=False, huge_body=None,
-                 text_body=False, drip=0.0, reset_mid_body=False):
+                 text_body=False, drip=0.0, reset_mid_body=False, huge_shape="string"):
         self.status = status
         self.reason = reason
         self.headers = list(headers)  # (name, value or None)
@@ -41,6 +41,7 @@ class Answer:
         self.drop = drop
         self.drop_mid_body = drop_mid_body
         self.huge_body = huge_body
+        self.huge_shape = huge_shape  # the JSON huge_body is made of
         self.text_body = text_body  # whether `body` was given as a text
         self.drip = drip  # seconds between the body's bytes, sent one at a time; 0: at once
         self.reset_mid_body = reset_mid_body
@@ -71,7 +72,9 @@ def _only(obj, allowed, where):
         _fail(where, "unknown member %s" % unknown[0])
 
 
+HUGE_SHAPES = ("string", "objects", "nested", "members")
 _ANSWER_MEMBERS = ("status", "reason", "headers", "code", "message", "body", "huge_body",
+                   "huge_shape",
                    "delay", "body_delay", "drop", "drop_mid_body", "reset_mid_body", "drip")
 
 
@@ -102,6 +105,9 @@ def parse_answer(obj, where):
     huge = obj.get("huge_body")
     if huge is not None and (isinstance(huge, bool) or not isinstance(huge, int) or huge < 0):
         _fail(where + ".huge_body", "must be a byte count")
+    huge_shape = obj.get("huge_shape", "string")
+    if huge_shape not in HUGE_SHAPES:
+        _fail(where + ".huge_shape", "must be one of " + ", ".join(HUGE_SHAPES))
     return Answer(
         status=status,
         reason=_expect(obj.get("reason"), (str, type(None)), where + ".reason", "a text"),
@@ -114,7 +120,7 @@ def parse_answer(obj, where):
         reset_mid_body=_expect(obj.get("reset_mid_body", False), (bool,),
                                where + ".reset_mid_body", "true or false"),
         drip=_seconds(obj.get("drip", 0), where + ".drip"),
-        huge_body=huge, text_body=isinstance(obj.get("body"), str))
+        huge_body=huge, huge_shape=huge_shape, text_body=isinstance(obj.get("body"), str))
 
 
 def _json_bytes(value):
