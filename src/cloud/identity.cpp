@@ -50,8 +50,9 @@ CallResult<std::vector<std::string>> ListAvailabilityDomains(ServiceClient& iden
   auto read = readAnswer(
       identity, std::move(request), kDefaultRetrySchedule, [&](const std::string& body) -> Status {
         std::vector<std::string> listed;
+        ListingBudget budget;
         Fill<std::string> fill = [](Members& m, std::string& name) { m.text("name", name); };
-        if (auto decoded = decodeRecords(body, 1, kDomainTexts, fill, listed); !decoded) {
+        if (auto decoded = decodeRecords(body, 1, kDomainTexts, fill, listed, budget); !decoded) {
           return decoded;
         }
         auto usable = usableDomainNames(std::move(listed));
