@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "base/json_body.h"
 #include "support/end_to_end_home.h"
@@ -49,6 +50,11 @@ struct Case {
   std::string line;                 // a line of the run's output that starts so
   testing::Settings settings = {};  // besides the healthy ones
 };
+
+// GoogleTest and ctest show the case by its name rather than its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string peakMemoryScript() {
   return (std::filesystem::path(OCIL_FAKEOCI_SCRIPT).parent_path().parent_path() / "support" /
