@@ -49,6 +49,10 @@ struct Case {
   std::function<Operations()> operations;
   std::string line;                 // a line of the run's output that starts so
   testing::Settings settings = {};  // besides the healthy ones
+  // Real speed by default: a 16 MiB answer through the fake takes a second or two, longer on a
+  // busy machine, which the call limits must not see multiplied. An answer that is retried after
+  // pauses runs faster.
+  int speedUp = 0;
 };
 
 // GoogleTest and ctest show the case by its name rather than its bytes.
@@ -81,9 +85,7 @@ TEST_P(AnswerMemory, PeakResidentMemoryStaysBounded) {
     home.settings["OCI_AVAILABILITY_DOMAIN"] = "Fake:EU-FRANKFURT-1-AD-1";
   }
   for (const auto& [name, value] : c.settings) home.settings[name] = value;
-  // The check at real speed: a 16 MiB answer through the fake takes a second or two, which its
-  // call limits must not see multiplied.
-  if (c.check) home.options.speedUp = 0;
+  home.options.speedUp = c.speedUp;
   for (auto& [operation, script] : c.operations()) {
     home.scenario["operations"][operation] = std::move(script);
   }
@@ -168,11 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                return Operations{{"LaunchInstance", always(huge(kSuccessBody, "members"))}};
              },
              "Instance created"},
-        Case{"LaunchErrorOfOneObject", false,
+        Case{"LaunchErrorOfOneObject",
+             false,
              [] {
                return Operations{{"LaunchInstance", always(huge(kErrorBody, "members", 500))}};
              },
-             "Something went wrong in domain Fake:EU-FRANKFURT-1-AD-1: 500 "},
+             "Something went wrong in domain Fake:EU-FRANKFURT-1-AD-1: 500 ",
+             {},
+             20},
         Case{"NtfyAnswerString", false,
              [] {
                return Operations{{"ntfy", always(huge(kSuccessBody, "string"))}};
