@@ -7,7 +7,7 @@ namespace oci {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: oci-launcher-check [--notify] [-t MINUTES]\n"
+    "Usage: oci-launcher-check [--notify]\n"
     "\n"
     "Checks what oci-launcher will meet when it runs in this folder, before it is left running:\n"
     "the settings (.env and the environment), the API key and its fingerprint, the region's\n"
