@@ -1,5 +1,5 @@
 // The number syntax of -t. A number it reads, written back in decimal, reads as the same number.
-#include "cli/integer_literal.h"
+#include "base/integer_literal.h"
 
 #include <cstdint>
 #include <string>

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   SystemServices system(standardError);
   Services& services = system.services();
 
-  const bool passed =
-      runSetupCheck(services, {.sendTestNotification = commandLine.notify}, standardOutput);
+  const bool passed = runSetupCheck(
+      services, {.sendTestNotification = commandLine.notify, .minutes = commandLine.minutes},
+      standardOutput);
   return passed ? 0 : 1;
 }

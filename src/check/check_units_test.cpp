@@ -9,6 +9,7 @@
 #include "check/key_mistakes.h"
 #include "check/nearest.h"
 #include "check/network_checks.h"
+#include "check/rate_checks.h"
 #include "check/report.h"
 #include "keys/private_key.h"
 #include "oci/api_error.h"
@@ -76,13 +77,73 @@ TEST(CheckCommandLine, HelpNotifyAndEverythingElseRefused) {
     EXPECT_TRUE(parsed.exit && parsed.exitStatus == 0 && !parsed.toStandardError);
     EXPECT_TRUE(parsed.text.starts_with("Usage: oci-launcher-check [--notify]\n"));
   }
-  for (std::string_view wrong : {"-t", "--notify=yes", "check", "-"}) {
+  for (std::string_view wrong : {"-time", "--notify=yes", "check", "-"}) {
     const auto parsed = parseCheckCommandLine({"oci-launcher-check", wrong});
     EXPECT_TRUE(parsed.exit && parsed.toStandardError) << wrong;
     EXPECT_EQ(parsed.exitStatus, kCheckUsageStatus);
     EXPECT_TRUE(parsed.text.starts_with("oci-launcher-check: unknown argument \"" +
                                         std::string(wrong) + "\"\nUsage:"));
   }
+}
+
+// The launcher's forms and messages for -t, behind the check's own name.
+TEST(CheckCommandLine, MinutesAsTheLauncherTakesThem) {
+  struct Case {
+    std::vector<std::string_view> args;
+    int64_t minutes;
+    std::string_view error;  // "" when accepted
+  };
+  const Case cases[] = {
+      {{"-t", "5"}, 5, ""},
+      {{"--t=0x_a", "--notify"}, 10, ""},
+      {{"-t=3", "--t", "010"}, 8, ""},
+      {{"-t", "0"}, 0, ""},
+      {{"-t"}, 0, "flag needs an argument: -t"},
+      {{"-t", "five"}, 0, "invalid value \"five\" for flag -t: parse error"},
+      {{"-t=-1"}, 0, "invalid value \"-1\" for flag -t: value out of range"},
+      {{"-t", "153722868"}, 0, "invalid value \"153722868\" for flag -t: value out of range"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> args{"oci-launcher-check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto parsed = parseCheckCommandLine(args);
+    const std::string shown = std::string(c.args.front());
+    if (c.error.empty()) {
+      EXPECT_FALSE(parsed.exit) << shown << ": " << parsed.text;
+      EXPECT_EQ(parsed.minutes, c.minutes) << shown;
+      continue;
+    }
+    EXPECT_TRUE(parsed.exit && parsed.toStandardError) << shown;
+    EXPECT_EQ(parsed.exitStatus, kCheckUsageStatus) << shown;
+    EXPECT_TRUE(parsed.text.starts_with("oci-launcher-check: " + std::string(c.error) +
+                                        "\nUsage: oci-launcher-check"))
+        << parsed.text;
+  }
+}
+
+TEST(CheckRequestRate, RequestsADayForTheWalk) {
+  struct Case {
+    int64_t minutes;
+    size_t tried;
+    bool listsDomains;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {5, 3, true,
+       "-t 5: 288 attempts a day, at least 576 to 1440 requests (each: the domain listing, at "
+       "least one census request per page, one launch per domain tried at most (domains tried: "
+       "3))"},
+      {1, 1, false,
+       "-t 1: 1440 attempts a day, at least 1440 to 2880 requests (each: at least one census "
+       "request per page, one launch per domain tried at most (domains tried: 1))"},
+      {7, 0, true,
+       "-t 7: 205 attempts a day, at least 410 requests (each: the domain listing, at least one "
+       "census request per page, one launch per domain tried at most)"},
+      {2880, 2, false,
+       "-t 2880: at most one attempt a day, at least 1 to 3 requests (each: at least one census "
+       "request per page, one launch per domain tried at most (domains tried: 2))"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(requestRate(c.minutes, c.tried, c.listsDomains), c.line);
 }
 
 TEST(CheckNearest, EditDistanceIgnoresCaseAndPicksTheClosestName) {

@@ -1,6 +1,7 @@
 #include "check/command_line.h"
 
 #include "base/format.h"
+#include "base/period_minutes.h"
 
 namespace oci {
 namespace {
@@ -18,10 +19,35 @@ constexpr std::string_view kUsage =
     "One line per check: ok, warn or FAIL, what it found, and after \"->\" what to do.\n"
     "\n"
     "  --notify    also send one test notification through the configured ntfy server\n"
+    "  -t MINUTES  the request rate of oci-launcher -t MINUTES with these settings\n"
     "  -h, --help  show this text\n"
     "\n"
     "Exit status: 0 when no check failed, 1 when one did, 2 for a wrong command line.\n";
 constexpr std::string_view kUnknown = "oci-launcher-check: unknown argument %q\n";
+constexpr std::string_view kProgramPrefix = "oci-launcher-check: ";
+
+CheckCommandLine wrong(std::string message) {
+  return {.exit = true,
+          .exitStatus = kCheckUsageStatus,
+          .toStandardError = true,
+          .text = std::move(message) + std::string(kUsage)};
+}
+
+// The -t forms the launcher takes: "-t", "--t", each alone (the value follows) or with "=".
+bool isMinutesOption(std::string_view arg, std::string_view& value, bool& hasValue) {
+  for (std::string_view name : {"-t", "--t"}) {
+    if (arg == name) {
+      hasValue = false;
+      return true;
+    }
+    if (arg.starts_with(name) && arg.substr(name.size()).starts_with('=')) {
+      value = arg.substr(name.size() + 1);
+      hasValue = true;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -36,10 +62,21 @@ CheckCommandLine parseCheckCommandLine(const std::vector<std::string_view>& args
       result.notify = true;
       continue;
     }
-    return {.exit = true,
-            .exitStatus = kCheckUsageStatus,
-            .toStandardError = true,
-            .text = format(kUnknown, {arg}) + std::string(kUsage)};
+    std::string_view value;
+    bool hasValue = false;
+    if (isMinutesOption(arg, value, hasValue)) {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) {
+          return wrong(std::string(kProgramPrefix) + format(kFlagNeedsArgument, {"t"}) + "\n");
+        }
+        value = args[++i];
+      }
+      const auto minutes = parsePeriodMinutes(value, "t");
+      if (!minutes) return wrong(std::string(kProgramPrefix) + minutes.error() + "\n");
+      result.minutes = *minutes;
+      continue;
+    }
+    return wrong(format(kUnknown, {arg}));
   }
   return result;
 }

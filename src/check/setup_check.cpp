@@ -4,6 +4,7 @@
 #include "check/credential_checks.h"
 #include "check/network_checks.h"
 #include "check/ntfy_checks.h"
+#include "check/rate_checks.h"
 #include "check/settings_checks.h"
 
 namespace oci {
@@ -15,6 +16,7 @@ bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out
   checkSshKey(state);
   checkDomainList(state);
   if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
+  checkRequestRate(state, options.minutes);
   checkNtfy(state, options.sendTestNotification);
   return !report.anyFailed();
 }

@@ -9,8 +9,10 @@
 //   trust anchors, a host unreached the cloud checks
 //   authentication                  domains, subnet, image and shape, boot volume, census
 //
-// The ntfy checks need only the settings.
+// The ntfy checks need only the settings; the request rate of -t reads the domains when listed.
 #pragma once
+
+#include <cstdint>
 
 #include "base/logger.h"
 #include "oci/services.h"
@@ -19,6 +21,7 @@ namespace oci {
 
 struct CheckOptions {
   bool sendTestNotification = false;  // --notify
+  int64_t minutes = 0;                // -t: the request rate of that period; 0 says nothing
 };
 
 // Runs every check in order, writing each line to `out`. True when none failed.

@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 
 #include "base/format.h"
-#include "cli/integer_literal.h"
+#include "base/period_minutes.h"
 
 namespace oci {
 namespace {
@@ -12,11 +12,7 @@ constexpr std::string_view kUsageFormat =
     "  -t int\n"
     "    \tNumber of minutes between retries\n";
 constexpr std::string_view kNotDefined = "flag provided but not defined: -%s";
-constexpr std::string_view kNeedsArgument = "flag needs an argument: -%s";
-constexpr std::string_view kInvalidValue = "invalid value %q for flag -%s: %v";
 constexpr std::string_view kBadSyntax = "bad flag syntax: %s";
-constexpr std::string_view kParseError = "parse error";
-constexpr std::string_view kOutOfRange = "value out of range";
 
 class Parser {
  public:
@@ -57,15 +53,11 @@ class Parser {
       return failWith(format(kNotDefined, {name}));
     }
     if (!hasValue) {
-      if (next_ >= args_.size()) return failWith(format(kNeedsArgument, {name}));
+      if (next_ >= args_.size()) return failWith(format(kFlagNeedsArgument, {name}));
       value = args_[next_++];
     }
-    const auto minutes = parseIntegerLiteral(value);
-    const bool inRange = minutes && *minutes >= 0 && *minutes <= kMaxMinutes;
-    if (!inRange) {
-      const bool syntax = !minutes && minutes.error() == LiteralError::kSyntax;
-      return failWith(format(kInvalidValue, {value, name, syntax ? kParseError : kOutOfRange}));
-    }
+    const auto minutes = parsePeriodMinutes(value, name);
+    if (!minutes) return failWith(minutes.error());
     result_.minutes = *minutes;
     return true;
   }

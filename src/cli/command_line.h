@@ -1,7 +1,7 @@
 // The command line: one option, -t, the number of minutes between attempts.
 //
-//   -t N, -t=N, --t N, --t=N   set the minutes (the last one given counts); N as in
-//                              integer_literal.h, and 0 or 1 … kMaxMinutes
+//   -t N, -t=N, --t N, --t=N   set the minutes (the last one given counts); N as
+//                              base/period_minutes.h takes it
 //   -h, -help, --h, --help     usage text on standard error, exit status 0
 //   --                         ends the options; it and all after it are ignored
 //   "-" alone or a word without a leading "-" ends the options; it and all after it are ignored
@@ -15,10 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace oci {
+#include "base/period_minutes.h"
 
-// The longest period whose length in nanoseconds fits a signed 64-bit integer (about 292 years).
-inline constexpr int64_t kMaxMinutes = 153'722'867;
+namespace oci {
 
 struct CommandLine {
   bool exit = false;        // true: write `diagnostics` and end with `exitStatus`, no attempt

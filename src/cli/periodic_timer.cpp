@@ -1,5 +1,7 @@
 #include "cli/periodic_timer.h"
 
+#include <algorithm>
+
 namespace oci {
 
 PeriodicTimer::PeriodicTimer(const Clock& clock, Sleeper& sleeper, std::chrono::nanoseconds period)
@@ -15,6 +17,21 @@ void PeriodicTimer::waitForTick() {
     }
     sleeper_.sleepFor(grid_.untilPoint(next_, now));
   }
+}
+
+int64_t PeriodicTimer::tickAfterSkipping(int64_t n,
+                                         std::chrono::steady_clock::time_point now) const {
+  const int64_t due = grid_.pointsPassed(now);
+  return (due >= next_ ? due : next_) + n;
+}
+
+void PeriodicTimer::skip(int64_t n) {
+  next_ = tickAfterSkipping(n, clock_.steadyNow());
+}
+
+std::chrono::nanoseconds PeriodicTimer::untilTickAfterSkipping(int64_t n) const {
+  const auto now = clock_.steadyNow();
+  return std::max(std::chrono::nanoseconds(0), grid_.untilPoint(tickAfterSkipping(n, now), now));
 }
 
 }  // namespace oci

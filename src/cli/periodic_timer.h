@@ -20,7 +20,18 @@ class PeriodicTimer {
   // sleeps until the next grid point. Either way that tick is taken.
   void waitForTick();
 
+  // Drops the next `n` ticks the taker would get (a held one first), so that waitForTick gives
+  // the one after them. REQUIRES: n >= 0.
+  void skip(int64_t n);
+
+  // How long from now until the tick waitForTick would give after skip(n); zero for a held one.
+  std::chrono::nanoseconds untilTickAfterSkipping(int64_t n) const;
+
  private:
+  // The grid index of the tick waitForTick would give after skip(n), taken at `now`: a held tick
+  // stands for the latest point passed.
+  int64_t tickAfterSkipping(int64_t n, std::chrono::steady_clock::time_point now) const;
+
   const Clock& clock_;
   Sleeper& sleeper_;
   const Grid grid_;

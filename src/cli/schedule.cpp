@@ -1,5 +1,7 @@
 #include "cli/schedule.h"
 
+#include <algorithm>
+
 #include "base/pause.h"
 #include "cli/periodic_timer.h"
 #include "launcher/launch_run.h"
@@ -13,13 +15,22 @@ constexpr std::string_view kSuccessLine = "Instance created successfully, exitin
 }  // namespace
 
 void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services,
-                 const AfterFailedAttempt& afterFailure) {
+                 const AfterFailedAttempt& afterFailure, const TicksToSkip& ticksToSkip) {
   if (minutes == 0) {
     attempt();
     return;
   }
   services.logger.printf(kStartLine, {minutes});
-  PeriodicTimer timer(services.clock, services.sleeper, std::chrono::minutes(minutes));
+  const std::chrono::minutes period(minutes);
+  PeriodicTimer timer(services.clock, services.sleeper, period);
+  const UpcomingTicks upcoming{period, [&](int64_t skipped) {
+                                 const auto now = services.clock.wallNow();
+                                 // A tick centuries away says the latest time there is.
+                                 const auto room =
+                                     std::chrono::system_clock::time_point::max() - now;
+                                 return now + std::min<std::chrono::nanoseconds>(
+                                                  timer.untilTickAfterSkipping(skipped), room);
+                               }};
   for (;;) {
     timer.waitForTick();
     if (attempt()) {
@@ -27,6 +38,7 @@ void runSchedule(int64_t minutes, const Attempt& attempt, const Services& servic
       return;
     }
     if (afterFailure) afterFailure();
+    if (ticksToSkip) timer.skip(ticksToSkip(upcoming));
     pause(services.random, services.sleeper);
   }
 }
@@ -34,7 +46,8 @@ void runSchedule(int64_t minutes, const Attempt& attempt, const Services& servic
 void runLauncher(int64_t minutes, Services& services) {
   LaunchRun run(services);
   runSchedule(
-      minutes, [&run] { return run.attempt(); }, services, [&run] { run.afterFailedAttempt(); });
+      minutes, [&run] { return run.attempt(); }, services, [&run] { run.afterFailedAttempt(); },
+      [&run](const UpcomingTicks& ticks) { return run.ticksToSkip(ticks); });
 }
 
 }  // namespace oci

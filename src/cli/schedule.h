@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "launcher/throttle_backoff.h"
 #include "oci/services.h"
 
 namespace oci {
@@ -16,14 +17,17 @@ using Attempt = std::function<bool()>;
 // What the periodic mode does after each attempt that created no instance, before the pause
 // (the heartbeat's turn, launcher/launch_run.h).
 using AfterFailedAttempt = std::function<void()>;
+// Then, still before the pause: how many of the coming ticks to skip (0: the next one as always).
+using TicksToSkip = std::function<int64_t(const UpcomingTicks&)>;
 
 // REQUIRES: 0 <= minutes <= kMaxMinutes (command_line.h).
-// Uses the services' clock, sleeper, random source and logger. `afterFailure`, when given, runs
-// in the periodic mode only: never after the single attempt, never after a success.
+// Uses the services' clock, sleeper, random source and logger. `afterFailure` and `ticksToSkip`,
+// when given, run in the periodic mode only: never after the single attempt, never after a
+// success. Skipped ticks stay on the grid: the next attempt comes at a later tick of it.
 void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services,
-                 const AfterFailedAttempt& afterFailure = {});
+                 const AfterFailedAttempt& afterFailure = {}, const TicksToSkip& ticksToSkip = {});
 
-// The program's run: runSchedule with the attempts and the heartbeat of one LaunchRun
+// The program's run: runSchedule with the attempts, the heartbeat and the back-off of one LaunchRun
 // (launcher/launch_run.h), made when the run starts.
 void runLauncher(int64_t minutes, Services& services);
 

@@ -11,11 +11,16 @@ bool LaunchRun::attempt() {
     return heartbeat_.foldIntoFailureNotice(settings);
   });
   heartbeat_.record(report);
+  backoff_.record(report);
   return report.end.created();
 }
 
 void LaunchRun::afterFailedAttempt() {
   heartbeat_.sendIfDue(services_.transport, services_.logger);
+}
+
+int64_t LaunchRun::ticksToSkip(const UpcomingTicks& ticks) {
+  return backoff_.afterFailedAttempt(ticks, services_.clock, services_.transport, services_.logger);
 }
 
 }  // namespace oci

@@ -1,10 +1,12 @@
 // The launcher's run as one unit: the attempts (attempt.h) and the heartbeat (heartbeat.h) that
 // remembers across them, which belong together because an attempt's failure notice may carry the
 // heartbeat's facts. The schedule (cli/schedule.h) calls attempt() at each tick and, after each
-// attempt of the periodic mode that created nothing, afterFailedAttempt() before the pause.
+// attempt of the periodic mode that created nothing, afterFailedAttempt() and then ticksToSkip()
+// before the pause.
 #pragma once
 
 #include "launcher/heartbeat.h"
+#include "launcher/throttle_backoff.h"
 #include "oci/services.h"
 
 namespace oci {
@@ -21,9 +23,13 @@ class LaunchRun {
   // The heartbeat, when one is due (Heartbeat::sendIfDue).
   void afterFailedAttempt();
 
+  // How many of the coming ticks to skip after that attempt (ThrottleBackoff).
+  int64_t ticksToSkip(const UpcomingTicks& ticks);
+
  private:
   Services& services_;
   Heartbeat heartbeat_;
+  ThrottleBackoff backoff_;
 };
 
 }  // namespace oci

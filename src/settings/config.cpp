@@ -46,6 +46,12 @@ const Field<Config> kFields[] = {
      {},
      &C::NTFYHeartbeatHours,
      IntegerBounds{0, kMaxHeartbeatHours}},
+    {"BackoffWhenThrottled",
+     T::kBool,
+     "OCI_BACKOFF_WHEN_THROTTLED",
+     "false",
+     {},
+     &C::BackoffWhenThrottled},
 };
 
 }  // namespace

@@ -881,6 +881,40 @@ TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
   EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify]\n"));
 }
 
+// -t: the requests a day of that period with these settings (one domain named, so no listing),
+// a warning below five minutes unless the launcher backs off when throttled; without -t
+// nothing (the healthy setup's lines above).
+TEST_F(CheckEndToEnd, MinutesGiveTheRequestRateAndAWarningWhenTooFrequent) {
+  const std::string each =
+      " \\(each: at least one census request per page, one launch per domain tried at most "
+      "\\(domains tried: 1\\)\\)";
+  const std::string warning =
+      "; users report suspended accounts after weeks of attempts every one to ten minutes, "
+      "and throttling below about 20 s between calls -> set -t to 5 or more, or "
+      "OCI_BACKOFF_WHEN_THROTTLED=true";
+  const Run frequent = check(healthySettings(), healthyScenario(), {"-t", "3"});
+  EXPECT_EQ(frequent.exitStatus, 0);
+  expectSomeLine(
+      frequent.lines,
+      "warn request rate: -t 3: 480 attempts a day, at least 480 to 960 requests" + each + warning);
+  const Run calm = check(healthySettings(), healthyScenario(), {"--t=10"});
+  expectSomeLine(
+      calm.lines,
+      "ok   request rate: -t 10: 144 attempts a day, at least 144 to 288 requests" + each);
+  Settings backingOff = healthySettings();
+  backingOff["OCI_BACKOFF_WHEN_THROTTLED"] = "true";
+  const Run careful = check(backingOff, healthyScenario(), {"-t=3"});
+  expectSomeLine(
+      careful.lines,
+      "ok   request rate: -t 3: 480 attempts a day, at least 480 to 960 requests" + each);
+
+  const auto wrong = home.run({"-t", "3m"});
+  EXPECT_EQ(wrong.exitStatus, 2);
+  EXPECT_TRUE(wrong.standardError.starts_with(
+      "oci-launcher-check: invalid value \"3m\" for flag -t: parse error\nUsage:"))
+      << wrong.standardError;
+}
+
 // The shape as ListShapes describes it, for the tenancy and for each domain the launcher tries:
 // its name exactly, a flexible shape's ranges (per OCPU too, narrowed by the image's), a fixed
 // shape's one size, and the domains that offer it.

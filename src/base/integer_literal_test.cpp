@@ -1,4 +1,4 @@
-#include "cli/integer_literal.h"
+#include "base/integer_literal.h"
 
 #include <gtest/gtest.h>
 
