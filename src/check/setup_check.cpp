@@ -2,6 +2,7 @@
 
 #include "check/cloud_checks.h"
 #include "check/credential_checks.h"
+#include "check/free_allowance_checks.h"
 #include "check/network_checks.h"
 #include "check/ntfy_checks.h"
 #include "check/settings_checks.h"
@@ -14,6 +15,7 @@ bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out
   if (!checkSettings(state)) return false;
   checkSshKey(state);
   checkDomainList(state);
+  checkAlwaysFreeSize(state);
   if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
   checkNtfy(state, options.sendTestNotification);
   return !report.anyFailed();

@@ -4,13 +4,15 @@
 
 namespace oci {
 
-LaunchRun::LaunchRun(Services& services) : services_(services), heartbeat_(services.clock) {}
+LaunchRun::LaunchRun(Services& services)
+    : services_(services), heartbeat_(services.clock), allowanceNotice_(services.clock) {}
 
 bool LaunchRun::attempt() {
   const AttemptReport report = runAttempt(services_, [this](const Config& settings) {
     return heartbeat_.foldIntoFailureNotice(settings);
   });
   heartbeat_.record(report);
+  allowanceNotice_.record(report, services_.transport, services_.logger);
   return report.end.created();
 }
 

@@ -4,6 +4,7 @@
 // attempt of the periodic mode that created nothing, afterFailedAttempt() before the pause.
 #pragma once
 
+#include "launcher/allowance_notice.h"
 #include "launcher/heartbeat.h"
 #include "oci/services.h"
 
@@ -15,7 +16,8 @@ class LaunchRun {
   explicit LaunchRun(Services& services);
 
   // One whole attempt (runAttempt, attempt.h), its failure notice carrying the heartbeat when
-  // one is due, recorded in the heartbeat; true exactly when it created an instance.
+  // one is due, recorded in the heartbeat and in the Always Free guard's notice
+  // (allowance_notice.h); true exactly when it created an instance.
   bool attempt();
 
   // The heartbeat, when one is due (Heartbeat::sendIfDue).
@@ -24,6 +26,7 @@ class LaunchRun {
  private:
   Services& services_;
   Heartbeat heartbeat_;
+  AllowanceNotice allowanceNotice_;
 };
 
 }  // namespace oci
