@@ -47,8 +47,8 @@ void checkAlwaysFreeSize(CheckState& state) {
                       format(kFreeShapes, {ocpus, memory, allowance.e2MicroInstances}));
     return;
   }
-  if (cfg.Shape == kA1FlexShape &&
-      (cfg.OCPUS > allowance.a1Ocpus || cfg.MemoryInGbs > allowance.a1MemoryInGbs)) {
+  if (cfg.Shape == kA1FlexShape && (passesAllowance(0, cfg.OCPUS, allowance.a1Ocpus) ||
+                                    passesAllowance(0, cfg.MemoryInGbs, allowance.a1MemoryInGbs))) {
     state.report.fail(kTopic,
                       format(kA1TooBig, {allowanceAmount(cfg.OCPUS),
                                          allowanceAmount(cfg.MemoryInGbs), ocpus, memory}),

@@ -13,8 +13,10 @@ namespace {
 // allowance of 0.3.
 constexpr double kSlack = 1e-6;
 
-bool passes(double used, double asked, double allowed) {
-  return used + asked > allowed + kSlack;
+// A size no instance can have says nothing about what the instance uses.
+bool anAmount(const InstanceSize& size) {
+  return std::isfinite(size.ocpus) && std::isfinite(size.memoryInGBs) && size.ocpus >= 0 &&
+         size.memoryInGBs >= 0;
 }
 
 std::string bootVolume(const Config& cfg, const FreeAllowance& allowance) {
@@ -33,8 +35,8 @@ AllowanceVerdict judgeA1(const Config& cfg, const FreeAllowance& allowance,
   const std::string memoryAllowed = allowanceAmount(allowance.a1MemoryInGbs);
   const std::string ocpusAsked = allowanceAmount(cfg.OCPUS);
   const std::string memoryAsked = allowanceAmount(cfg.MemoryInGbs);
-  if (passes(use.ocpus, cfg.OCPUS, allowance.a1Ocpus) ||
-      passes(use.memoryInGbs, cfg.MemoryInGbs, allowance.a1MemoryInGbs)) {
+  if (passesAllowance(use.ocpus, cfg.OCPUS, allowance.a1Ocpus) ||
+      passesAllowance(use.memoryInGbs, cfg.MemoryInGbs, allowance.a1MemoryInGbs)) {
     return {true,
             format(kA1Withheld, {ocpusUsed, ocpusAllowed, memoryUsed, memoryAllowed, use.users,
                                  ocpusAsked, memoryAsked}),
@@ -58,6 +60,10 @@ AllowanceVerdict judgeMicro(const Config& cfg, const FreeAllowance& allowance,
 
 }  // namespace
 
+bool passesAllowance(double used, double asked, double allowed) {
+  return used + asked > allowed + kSlack;
+}
+
 std::string allowanceAmount(double value) {
   if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15) {
     return format("%d", {static_cast<int64_t>(value)});
@@ -78,7 +84,7 @@ AllowanceUse allowanceUse(const Config& cfg, const std::vector<Instance>& instan
     if (instance.shape != cfg.Shape || instance.lifecycleState == kTerminatedState) continue;
     use.users.push_back(instance.displayName);
     if (cfg.Shape != kA1FlexShape) continue;
-    if (!instance.size) {
+    if (!instance.size || !anAmount(*instance.size)) {
       use.unsized.push_back(instance.displayName);
       continue;
     }

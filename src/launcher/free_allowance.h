@@ -42,8 +42,12 @@ struct FreeAllowance {
 };
 FreeAllowance freeAllowance(const Config& cfg);
 
+// Whether `asked` beside `used` passes `allowed`; a sum that meets it exactly fits.
+bool passesAllowance(double used, double asked, double allowed);
+
 // What the instances already use of the allowance of cfg.Shape: every instance of that shape
-// (exactly, as the census compares) whose state is not "TERMINATED".
+// (exactly, as the census compares) whose state is not "TERMINATED". An A1 size that is negative
+// or not finite counts as not given.
 struct AllowanceUse {
   double ocpus = 0;                  // A1: the sizes the listing gave, added up
   double memoryInGbs = 0;            // likewise

@@ -107,6 +107,14 @@ TEST(FreeAllowance, JudgesTheLaunchAgainstWhatTheTenancyUses) {
        "Always Free guard: launch withheld: 2 of 2 A1 OCPUs and 12 of 12 GB already in use by "
        "[odd big]; this launch asks for 1 OCPUs and 6 GB",
        "Always Free guard: the listing gives no size for [odd], so they are not counted"},
+      {"a size no instance can have is not counted either",
+       [](Config&) {},
+       {a1("neg", -2, -12), a1("web", 1, 6)},
+       false,
+       "Always Free guard: 1 of 2 A1 OCPUs and 6 of 12 GB in use; this launch asks for 1 OCPUs "
+       "and 6 GB and " +
+           kDefaultVolume,
+       "Always Free guard: the listing gives no size for [neg], so they are not counted"},
       {"a second micro instance, from an existing boot volume",
        [](Config& c) {
          c.Shape = kMicro;
