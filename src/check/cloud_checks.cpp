@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/format.h"
+#include "check/free_allowance_checks.h"
 #include "check/nearest.h"
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
@@ -206,6 +207,7 @@ void checkCensus(CheckState& state) {
     state.report.fail("census", shortCallError(instances.error()), std::string(kAgainLater));
     return;
   }
+  checkAlwaysFreeUse(state, *instances);
   std::vector<std::string> counted;
   for (const Instance& i : countedInstances(cfg, *instances)) {
     counted.push_back(format("%s (%s)", {i.displayName, i.lifecycleState}));

@@ -2,6 +2,7 @@
 
 #include "check/cloud_checks.h"
 #include "check/credential_checks.h"
+#include "check/free_allowance_checks.h"
 #include "check/network_checks.h"
 #include "check/ntfy_checks.h"
 #include "check/rate_checks.h"
@@ -15,6 +16,7 @@ bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out
   if (!checkSettings(state)) return false;
   checkSshKey(state);
   checkDomainList(state);
+  checkAlwaysFreeSize(state);
   if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
   checkRequestRate(state, options.minutes);
   checkNtfy(state, options.sendTestNotification);

@@ -60,6 +60,17 @@ void Members::range(std::string_view name, std::string_view low, std::string_vie
   if (seen) into = range;
 }
 
+void Members::numberPairIfWhole(std::string_view name, std::string_view first,
+                                std::string_view second,
+                                std::optional<std::pair<double, double>>& into) const {
+  const auto member = object_.find(name);
+  if (member == object_.end() || !member->is_object()) return;
+  const auto a = member->find(first);
+  const auto b = member->find(second);
+  if (a == member->end() || b == member->end() || !a->is_number() || !b->is_number()) return;
+  into.emplace(a->get<double>(), b->get<double>());
+}
+
 Status Members::status() const {
   if (error_) return fail(*error_);
   return {};

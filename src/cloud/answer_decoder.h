@@ -61,6 +61,12 @@ class Members {
   void range(std::string_view name, std::string_view low, std::string_view high,
              std::optional<ValueRange>& into);
 
+  // An object with the two numbers `first` and `second`, for a member a caller can do without:
+  // set only when both are there as numbers; anything else (absent, null, another type, a number
+  // missing or of another type) leaves `into` as it is and is no error.
+  void numberPairIfWhole(std::string_view name, std::string_view first, std::string_view second,
+                         std::optional<std::pair<double, double>>& into) const;
+
   Status status() const;
   // The bytes of text the reads above handed out.
   size_t keptBytes() const { return keptBytes_; }

@@ -62,6 +62,9 @@ CallResult<std::vector<Instance>> ListInstances(ServiceClient& compute,
         m.text("shape", i.shape);
         m.text("lifecycleState", i.lifecycleState);
         m.text("displayName", i.displayName);
+        std::optional<std::pair<double, double>> size;
+        m.numberPairIfWhole("shapeConfig", "ocpus", "memoryInGBs", size);
+        if (size) i.size = InstanceSize{size->first, size->second};
       },
       [](const Instance& i) { return i.lifecycleState != kTerminatedState; });
   if (!instances)

@@ -38,7 +38,8 @@ inline constexpr std::string_view kTerminatedState = "TERMINATED";
 // `page` set to that value (answer_decoder.h's walkPages), so the census sees every instance and
 // not only the 78 oldest. Each page is its own signed call. A record without "shape",
 // "lifecycleState" or "displayName" (or with null) gives the empty text; a null page is an empty
-// page.
+// page. "shapeConfig" ({ocpus, memoryInGBs}) is read when whole and otherwise left out, never
+// an error (Instance::size).
 // Errors, after "failed to list instances: ", with what the service answered the page that
 // failed (or the last page): a page's call error; why a page did not decode (not JSON, not an
 // array, an element not an object, a member not a string); kTooManyPages when page kMaxPages

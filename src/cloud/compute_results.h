@@ -9,12 +9,23 @@
 
 namespace oci {
 
+// An instance's size as its "shapeConfig" gives it.
+struct InstanceSize {
+  double ocpus = 0;
+  double memoryInGBs = 0;
+
+  bool operator==(const InstanceSize&) const = default;
+};
+
 // The members of an instance record that the census reads. A member the service left out (or
 // sent as null) is the empty text.
 struct Instance {
   std::string shape;
   std::string lifecycleState;
   std::string displayName;
+  // Absent when "shapeConfig" is missing, null, not an object, or lacks either number: only the
+  // Always Free guard reads it, and it must not fail a listing the census can do without.
+  std::optional<InstanceSize> size = std::nullopt;
 
   bool operator==(const Instance&) const = default;
 };

@@ -143,6 +143,14 @@ TEST_F(ComputeTest, ListingDecodesRecords) {
       {R"([{"id":"x","lifecycleState":"RUNNING"},{"shape":null,"displayName":null}])",
        {{"", "RUNNING", ""}, {"", "", ""}},
        ""},
+      {R"([{"shape":"A","shapeConfig":{"ocpus":1,"memoryInGBs":6.5,"vcpus":2}}])",
+       {{"A", "", "", InstanceSize{1, 6.5}}},
+       ""},
+      // The size is only the Always Free guard's: a broken one is left out, never an error.
+      {R"([{"shapeConfig":"big"},{"shapeConfig":{"ocpus":"1","memoryInGBs":6}},)"
+       R"({"shapeConfig":{"ocpus":1}},{"shapeConfig":null},{"shapeConfig":[1,6]}])",
+       {{"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}},
+       ""},
       {R"({"items":[]})", {}, "failed to list instances: page 1 of the answer is not a JSON array"},
       {R"([{"shape":"A"},7])",
        {},

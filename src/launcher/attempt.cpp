@@ -2,6 +2,7 @@
 
 #include "base/pause.h"
 #include "launcher/census.h"
+#include "launcher/free_allowance.h"
 #include "launcher/prepare_attempt.h"
 
 namespace oci {
@@ -61,6 +62,12 @@ AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporte
   if (const std::string census = checkExistingInstances(settings, *instances); !census.empty()) {
     logger.println({census});
     return {Kind::kCensusLimit, std::nullopt};
+  }
+  if (settings.AlwaysFreeOnly) {
+    const AllowanceVerdict verdict = judgeAllowance(settings, *instances);
+    if (!verdict.unsizedLine.empty()) logger.println({verdict.unsizedLine});
+    logger.println({verdict.line});
+    if (verdict.withheld) return {Kind::kAllowanceWithheld, std::nullopt, verdict.line};
   }
   for (const std::string& domain : settings.AvailabilityDomains) {
     logger.println({kTryingDomain, domain});

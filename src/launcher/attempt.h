@@ -47,12 +47,17 @@ struct AttemptEnd {
     kAllDomainsFull,  // every availability domain was out of host capacity (or none was found)
     kCensusLimit,     // the census found the allowed number of instances; nothing was launched
     kOtherError,      // settings, key, clients, discovery, census request, another launch error
+    // OCI_ALWAYS_FREE_ONLY: the launch would pass the Always Free allowance (free_allowance.h);
+    // nothing was launched
+    kAllowanceWithheld,
   };
   Kind kind = Kind::kOtherError;
   // kOtherError only: the cloud call that failed (the listing of domains or of instances, or the
   // launch request that was not refused for capacity); absent when the attempt failed before
   // its first one, while it was prepared (settings, key, clients).
   std::optional<FailedCall> failedCall;
+  // kAllowanceWithheld only: the guard's line, which says why.
+  std::string withheldBecause = {};
 
   bool created() const { return kind == Kind::kCreated; }
   bool operator==(const AttemptEnd&) const = default;

@@ -40,6 +40,8 @@ std::string describeEnd(const AttemptEnd& end) {
       return std::string(kEndedAllDomainsFull);
     case AttemptEnd::Kind::kCensusLimit:
       return std::string(kEndedCensusLimit);
+    case AttemptEnd::Kind::kAllowanceWithheld:
+      return std::string(kEndedAllowanceWithheld);
     case AttemptEnd::Kind::kOtherError:
       break;
   }

@@ -68,6 +68,8 @@ inline constexpr std::string_view kEndedAllDomainsFull =
     "out of host capacity in every availability domain";
 inline constexpr std::string_view kEndedCensusLimit =
     "instance limit reached (OCI_MAX_INSTANCES), nothing launched";
+inline constexpr std::string_view kEndedAllowanceWithheld =
+    "launch withheld: it would pass the Always Free allowance (OCI_ALWAYS_FREE_ONLY)";
 // Another error in a call the service answered: the call (kCall…), its status line and the
 // service's error code ("another error listing instances: HTTP 429 Too Many Requests
 // (TooManyRequests)").

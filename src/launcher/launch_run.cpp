@@ -4,7 +4,8 @@
 
 namespace oci {
 
-LaunchRun::LaunchRun(Services& services) : services_(services), heartbeat_(services.clock) {}
+LaunchRun::LaunchRun(Services& services)
+    : services_(services), heartbeat_(services.clock), allowanceNotice_(services.clock) {}
 
 bool LaunchRun::attempt() {
   const AttemptReport report = runAttempt(services_, [this](const Config& settings) {
@@ -12,6 +13,7 @@ bool LaunchRun::attempt() {
   });
   heartbeat_.record(report);
   backoff_.record(report);
+  allowanceNotice_.record(report, services_.transport, services_.logger);
   return report.end.created();
 }
 

@@ -5,6 +5,7 @@
 // before the pause.
 #pragma once
 
+#include "launcher/allowance_notice.h"
 #include "launcher/heartbeat.h"
 #include "launcher/throttle_backoff.h"
 #include "oci/services.h"
@@ -17,7 +18,8 @@ class LaunchRun {
   explicit LaunchRun(Services& services);
 
   // One whole attempt (runAttempt, attempt.h), its failure notice carrying the heartbeat when
-  // one is due, recorded in the heartbeat; true exactly when it created an instance.
+  // one is due, recorded in the heartbeat and in the Always Free guard's notice
+  // (allowance_notice.h); true exactly when it created an instance.
   bool attempt();
 
   // The heartbeat, when one is due (Heartbeat::sendIfDue).
@@ -30,6 +32,7 @@ class LaunchRun {
   Services& services_;
   Heartbeat heartbeat_;
   ThrottleBackoff backoff_;
+  AllowanceNotice allowanceNotice_;
 };
 
 }  // namespace oci

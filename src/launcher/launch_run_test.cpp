@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "notify/ntfy.h"
@@ -154,6 +155,51 @@ TEST_F(LaunchRunTest, WithoutFailureNoticesTheHeartbeatGoesAlone) {
       std::string(kAttemptSettings) + "NTFY_HEARTBEAT_HOURS=1\nNTFY_NOTIFY_FAILURES=false\n", 4);
   EXPECT_EQ(posted, (std::vector<std::vector<std::string>>{
                         {}, {}, {ntfyBody(heartbeatMessage(wanted, 3, kStarted, kFull))}, {}}));
+}
+
+// The Always Free guard tells the user once when it starts withholding launches and once when
+// its reason changes, not at every attempt; after an attempt that launched, withholding again is
+// told again. Each withheld attempt still logs the guard's line.
+TEST_F(LaunchRunTest, TheAlwaysFreeGuardNotifiesOncePerChange) {
+  std::string settings(kAttemptSettings);
+  settings.replace(settings.find("OCI_OCPUS=4\nOCI_MEMORY_IN_GBS=24\n"), 33,
+                   "OCI_OCPUS=1\nOCI_MEMORY_IN_GBS=6\n");
+  settings += "OCI_MAX_INSTANCES=3\nOCI_ALWAYS_FREE_ONLY=true\n";
+  const std::string twoSmall =
+      R"([{"displayName":"web","shape":"VM.Standard.A1.Flex","lifecycleState":"RUNNING",)"
+      R"("shapeConfig":{"ocpus":1,"memoryInGBs":6}},)"
+      R"({"displayName":"db","shape":"VM.Standard.A1.Flex","lifecycleState":"STOPPED",)"
+      R"("shapeConfig":{"ocpus":1,"memoryInGBs":6}}])";
+  const std::string oneBig =
+      R"([{"displayName":"big","shape":"VM.Standard.A1.Flex","lifecycleState":"RUNNING",)"
+      R"("shapeConfig":{"ocpus":2,"memoryInGBs":12}}])";
+  const auto posted = runAttempts(settings, 6, [&](int k) {
+    if (k == 4) return testing::httpResponse(200, oneBig);
+    if (k == 5) return testing::httpResponse(200, "[]");
+    return testing::httpResponse(200, twoSmall);
+  });
+
+  Config small = wanted;
+  small.OCPUS = 1;
+  small.MemoryInGbs = 6;
+  small.NTFYPriority = 3;
+  const std::string byTwo =
+      "Always Free guard: launch withheld: 2 of 2 A1 OCPUs and 12 of 12 GB already in use by "
+      "[web db]; this launch asks for 1 OCPUs and 6 GB";
+  const std::string byBig =
+      "Always Free guard: launch withheld: 2 of 2 A1 OCPUs and 12 of 12 GB already in use by "
+      "[big]; this launch asks for 1 OCPUs and 6 GB";
+  const std::vector<std::vector<std::string>> expected = {
+      {ntfyBody(withheldMessage(small, byTwo))},
+      {},
+      {},
+      {ntfyBody(withheldMessage(small, byBig))},
+      {ntfyBody(outcomeMessage(small, false))},
+      {ntfyBody(withheldMessage(small, byTwo))}};
+  EXPECT_EQ(posted, expected);
+  const std::vector<std::string> lines = logLines();
+  EXPECT_EQ(std::ranges::count(lines, byTwo + "\n"), 4);
+  EXPECT_EQ(std::ranges::count(lines, byBig + "\n"), 1);
 }
 
 }  // namespace

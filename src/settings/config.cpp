@@ -1,5 +1,7 @@
 #include "settings/config.h"
 
+#include <cmath>
+
 namespace oci {
 namespace {
 
@@ -10,6 +12,11 @@ constexpr std::string_view kBootVolumeWithSize =
     "OCI_BOOT_VOLUME_ID and OCI_BOOT_VOLUME_SIZE_IN_GBS cannot be used together";
 constexpr std::string_view kBootVolumeWithoutDomain =
     "OCI_AVAILABILITY_DOMAIN must be specified as string if using OCI_BOOT_VOLUME_ID";
+constexpr std::string_view kBadA1Ocpus =
+    "OCI_ALWAYS_FREE_A1_OCPUS must be a number of 0 or more (0 keeps the published allowance)";
+constexpr std::string_view kBadA1Memory =
+    "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS must be a number of 0 or more (0 keeps the published "
+    "allowance)";
 
 const Field<Config> kFields[] = {
     {"Region", T::kText, "OCI_REGION", {}, {}, &C::Region},
@@ -52,7 +59,20 @@ const Field<Config> kFields[] = {
      "false",
      {},
      &C::BackoffWhenThrottled},
+    {"AlwaysFreeOnly", T::kBool, "OCI_ALWAYS_FREE_ONLY", "false", {}, &C::AlwaysFreeOnly},
+    {"AlwaysFreeA1Ocpus", T::kFloat32, "OCI_ALWAYS_FREE_A1_OCPUS", "0", {}, &C::AlwaysFreeA1Ocpus},
+    {"AlwaysFreeA1MemoryInGbs",
+     T::kFloat32,
+     "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS",
+     "0",
+     {},
+     &C::AlwaysFreeA1MemoryInGbs},
 };
+
+// An allowance is an amount: a negative or infinite one would let every launch pass or none.
+bool validAllowance(float value) {
+  return std::isfinite(value) && value >= 0;
+}
 
 }  // namespace
 
@@ -62,6 +82,8 @@ Status Config::validate() const {
   if (!BootVolumeId.empty() && AvailabilityDomains.empty()) {
     return fail(std::string(kBootVolumeWithoutDomain));
   }
+  if (!validAllowance(AlwaysFreeA1Ocpus)) return fail(std::string(kBadA1Ocpus));
+  if (!validAllowance(AlwaysFreeA1MemoryInGbs)) return fail(std::string(kBadA1Memory));
   return {};
 }
 

@@ -45,17 +45,26 @@ struct Config {
   int64_t NTFYHeartbeatHours = 0;  // NTFY_HEARTBEAT_HOURS, default 0 (none), 0 to 720
   // OCI_BACKOFF_WHEN_THROTTLED, default false: periodic attempts skip ticks after a 429.
   bool BackoffWhenThrottled = false;
+  // OCI_ALWAYS_FREE_ONLY, default false: withhold a launch that would pass the Always Free
+  // allowance (launcher/free_allowance.h).
+  bool AlwaysFreeOnly = false;
+  // OCI_ALWAYS_FREE_A1_OCPUS and OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS: the account's A1 allowance
+  // when it differs from the published one; 0 (the default) keeps the published figure.
+  float AlwaysFreeA1Ocpus = 0;
+  float AlwaysFreeA1MemoryInGbs = 0;
 
   // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
-  // volume without at least one availability domain (empty items count).
+  // volume without at least one availability domain (empty items count); an Always Free
+  // allowance (OCPUs, then memory) that is negative or not finite.
   Status validate() const;
 
   bool operator==(const Config&) const = default;
 };
 
 // The twenty fields from OCI_REGION to NTFY_PRIORITY, then OCI_ASSIGN_PUBLIC_IP,
-// NTFY_NOTIFY_FAILURES, NTFY_HEARTBEAT_HOURS and OCI_BACKOFF_WHEN_THROTTLED, in record order. The
-// later ones come last so that the conversion errors of the first twenty keep their order.
+// NTFY_NOTIFY_FAILURES, NTFY_HEARTBEAT_HOURS, OCI_BACKOFF_WHEN_THROTTLED, OCI_ALWAYS_FREE_ONLY,
+// OCI_ALWAYS_FREE_A1_OCPUS and OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS, in record order. The later ones
+// come last so that the conversion errors of the first twenty keep their order.
 std::span<const Field<Config>> configFields();
 
 }  // namespace oci

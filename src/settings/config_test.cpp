@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 namespace oci {
@@ -44,6 +45,42 @@ TEST(ConfigValidate, BootVolumeRules) {
   }
 }
 
+// An allowance that is negative or not a number would let every launch pass, or none.
+TEST(ConfigValidate, AlwaysFreeAllowancesAreAmounts) {
+  struct Case {
+    float ocpus;
+    float memory;
+    std::string_view error;  // empty: accepted
+  };
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {0, 0, ""},
+      {4, 24, ""},
+      {-1, 0,
+       "OCI_ALWAYS_FREE_A1_OCPUS must be a number of 0 or more (0 keeps the published "
+       "allowance)"},
+      {kNaN, 0,
+       "OCI_ALWAYS_FREE_A1_OCPUS must be a number of 0 or more (0 keeps the published "
+       "allowance)"},
+      {2, kInfinity,
+       "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS must be a number of 0 or more (0 keeps the published "
+       "allowance)"},
+  };
+  for (const auto& c : cases) {
+    Config cfg;
+    cfg.AlwaysFreeA1Ocpus = c.ocpus;
+    cfg.AlwaysFreeA1MemoryInGbs = c.memory;
+    const Status status = cfg.validate();
+    if (c.error.empty()) {
+      EXPECT_TRUE(status.has_value()) << c.ocpus << " " << c.memory;
+    } else {
+      ASSERT_FALSE(status.has_value()) << c.ocpus << " " << c.memory;
+      EXPECT_EQ(status.error().message(), c.error);
+    }
+  }
+}
+
 // The table drives the loader; a type that disagrees with its member, a repeated key or member
 // would fill the wrong field or none.
 TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
@@ -81,11 +118,13 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(configFields().size(), 24u);
-  EXPECT_EQ(members.size(), 24u);
+  EXPECT_EQ(configFields().size(), 27u);
+  EXPECT_EQ(members.size(), 27u);
   EXPECT_EQ(configFields().front().key, "OCI_REGION");
   EXPECT_EQ(configFields()[19].key, "NTFY_PRIORITY");
-  EXPECT_EQ(configFields().back().key, "OCI_BACKOFF_WHEN_THROTTLED");
+  EXPECT_EQ(configFields()[22].key, "NTFY_HEARTBEAT_HOURS");
+  EXPECT_EQ(configFields()[23].key, "OCI_BACKOFF_WHEN_THROTTLED");
+  EXPECT_EQ(configFields().back().key, "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS");
 }
 
 }  // namespace

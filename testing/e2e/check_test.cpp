@@ -1035,5 +1035,48 @@ TEST_F(CheckEndToEnd, ShapeMistakesAreJudgedByTheShapesOwnRangesAndDomains) {
   }
 }
 
+// With OCI_ALWAYS_FREE_ONLY, 4 OCPUs and 24 GB (the allowance before June 2026) fail on their
+// own, and the census shows what already uses the allowance and whether the launch fits beside
+// it.
+TEST_F(CheckEndToEnd, TheAlwaysFreeGuardIsJudgedAsTheLauncherWillJudgeIt) {
+  Settings settings = healthySettings();
+  settings["OCI_ALWAYS_FREE_ONLY"] = "true";
+  settings["OCI_MAX_INSTANCES"] = "2";
+  json scenario = healthyScenario();
+  scenario["instances"] = {{{"id", "ocid1.instance.oc1..w"},
+                            {"displayName", "web"},
+                            {"shape", "VM.Standard.A1.Flex"},
+                            {"lifecycleState", "RUNNING"},
+                            {"shapeConfig", {{"ocpus", 1}, {"memoryInGBs", 6}}}}};
+  const Run old = check(settings, scenario);
+  EXPECT_EQ(old.exitStatus, 1);
+  expectSomeLine(old.lines,
+                 escaped("FAIL always free: OCI_OCPUS=4 and OCI_MEMORY_IN_GBS=24 alone pass the A1 "
+                         "allowance of 2 OCPUs and 12 GB -> set OCI_OCPUS=2 and "
+                         "OCI_MEMORY_IN_GBS=12 or less (or OCI_ALWAYS_FREE_A1_OCPUS and "
+                         "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS, if your account's allowance really is "
+                         "larger)"));
+  expectSomeLine(old.lines,
+                 escaped("warn always free: 1 of 2 A1 OCPUs and 6 of 12 GB in use by [web]; the "
+                         "launcher would withhold its launch -> terminate or shrink one of them, "
+                         "or launch a smaller size"));
+
+  settings["OCI_OCPUS"] = "1";
+  settings["OCI_MEMORY_IN_GBS"] = "6";
+  const Run fitting = check(settings, scenario);
+  EXPECT_EQ(fitting.exitStatus, 0) << ::testing::PrintToString(fitting.lines);
+  expectSomeLine(fitting.lines,
+                 escaped("ok   always free: 1 of 2 A1 OCPUs and 6 of 12 GB in use by [web]; the "
+                         "launcher would launch (other volumes are not seen)"));
+
+  settings["OCI_SHAPE"] = "VM.Standard.E4.Flex";
+  const Run paid = check(settings, scenario);
+  EXPECT_EQ(paid.exitStatus, 1);
+  expectSomeLine(paid.lines,
+                 escaped("FAIL always free: VM.Standard.E4.Flex is not an Always Free shape -> set "
+                         "OCI_SHAPE=VM.Standard.A1.Flex (2 OCPUs and 12 GB in all) or "
+                         "VM.Standard.E2.1.Micro (2 instances), or turn OCI_ALWAYS_FREE_ONLY off"));
+}
+
 }  // namespace
 }  // namespace oci
