@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/format.h"
+#include "check/limit_checks.h"
 #include "check/nearest.h"
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
@@ -206,8 +207,9 @@ void checkCensus(CheckState& state) {
     state.report.fail("census", shortCallError(instances.error()), std::string(kAgainLater));
     return;
   }
+  state.censusCounted = countedInstances(cfg, *instances);
   std::vector<std::string> counted;
-  for (const Instance& i : countedInstances(cfg, *instances)) {
+  for (const Instance& i : *state.censusCounted) {
     counted.push_back(format("%s (%s)", {i.displayName, i.lifecycleState}));
   }
   const std::string found = format("%d instance(s) of %s count against OCI_MAX_INSTANCES=%d%s",
@@ -304,6 +306,7 @@ void checkCloud(CheckState& state) {
   }
   checkBootVolume(state);
   checkCensus(state);
+  checkLimits(state);
 }
 
 }  // namespace oci
