@@ -16,7 +16,8 @@ constexpr std::string_view kUnreadable = "the limits could not be read: %s of %s
 constexpr std::string_view kInDomain = " in %s";
 constexpr std::string_view kReadRefused = "%d %s: %s";
 constexpr std::string_view kNoAvailable = "the answer has no \"available\"";
-constexpr std::string_view kNoClient = "the Limits client could not be built";
+constexpr std::string_view kNoClient =
+    "the limits could not be read: the Limits client could not be built";
 constexpr std::string_view kUnreadableAdvice =
     "a launch may still end in LimitExceeded; the console's Limits, Quotas and Usage page shows "
     "what is available";
@@ -204,8 +205,7 @@ void checkLimits(CheckState& state) {
   }
   if (question.limitNames.empty() || question.domains.empty()) return;
   if (!state.limits) {
-    state.report.warn(kTopic, format("the limits could not be read: %s", {kNoClient}),
-                      kUnreadableAdvice);
+    state.report.warn(kTopic, kNoClient, kUnreadableAdvice);
     return;
   }
   const auto findings =
