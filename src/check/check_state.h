@@ -1,6 +1,7 @@
 // What the checks of one run of oci-launcher-check learn and hand on, in the order they run
-// (setup_check.h): the settings, the credentials, what was ruled out, the clients and the
-// listed availability domains. Each group of checks reads what the groups before it found.
+// (setup_check.h): the settings, the credentials, what was ruled out, the clients, the listed
+// availability domains, the shape and the census. Each group of checks reads what the groups
+// before it found.
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "check/report.h"
+#include "cloud/compute_results.h"
 #include "cloud/service_client.h"
+#include "cloud/setup_reads.h"
 #include "credentials/config_provider.h"
 #include "oci/services.h"
 #include "settings/config.h"
@@ -34,6 +37,10 @@ struct CheckState {
   std::unique_ptr<ServiceClient> compute{};
   std::unique_ptr<ServiceClient> identity{};
   std::vector<std::string> listedDomains{};
+  std::unique_ptr<ServiceClient> limits{};  // null when it could not be built
+  std::optional<Shape> shape{};             // OCI_SHAPE as ListShapes lists it, once found
+  // The instances the census counts, once it read them.
+  std::optional<std::vector<Instance>> censusCounted{};
 };
 
 }  // namespace oci

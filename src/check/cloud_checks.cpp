@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/format.h"
 #include "check/free_allowance_checks.h"
+#include "check/limit_checks.h"
 #include "check/nearest.h"
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
@@ -208,8 +209,9 @@ void checkCensus(CheckState& state) {
     return;
   }
   checkAlwaysFreeUse(state, *instances);
+  state.censusCounted = countedInstances(cfg, *instances);
   std::vector<std::string> counted;
-  for (const Instance& i : countedInstances(cfg, *instances)) {
+  for (const Instance& i : *state.censusCounted) {
     counted.push_back(format("%s (%s)", {i.displayName, i.lifecycleState}));
   }
   const std::string found = format("%d instance(s) of %s count against OCI_MAX_INSTANCES=%d%s",
@@ -306,6 +308,7 @@ void checkCloud(CheckState& state) {
   }
   checkBootVolume(state);
   checkCensus(state);
+  checkLimits(state);
 }
 
 }  // namespace oci

@@ -1,7 +1,7 @@
 // The signed, read-only checks against the tenancy, in order: authentication (a signed
 // ListAvailabilityDomains), the configured availability domains, the subnet, the image and the
-// shape, the boot volume, and the census the launcher takes before launching. Nothing is
-// launched or changed.
+// shape, the boot volume, the census the launcher takes before launching, and the service limits
+// a launch counts against (limit_checks.h). Nothing is launched or changed.
 #pragma once
 
 #include <optional>

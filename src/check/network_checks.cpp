@@ -121,17 +121,21 @@ std::string clientAdvice(const CheckState& state) {
 }
 
 // An unsigned GET of the host's root. The answer, when one came.
+// `unreached` is the verdict when no answer came.
 std::optional<HttpResponse> reach(CheckState& state, std::string_view service,
-                                  const std::string& host) {
+                                  const std::string& host, Verdict unreached = Verdict::kFail) {
   const auto started = state.services.clock.steadyNow();
   auto answer = state.services.transport.send(
       HttpRequest{"GET", "https://" + host + "/", {}, std::nullopt, kReachTimeLimit});
   const auto took = duration_cast<milliseconds>(state.services.clock.steadyNow() - started);
   if (!answer) {
-    state.report.fail(
-        service,
-        format("%s: no answer after %d ms: %v", {host, int64_t(took.count()), answer.error()}),
-        reachAdvice(answer.error().failure()));
+    const std::string found =
+        format("%s: no answer after %d ms: %v", {host, int64_t(took.count()), answer.error()});
+    if (unreached == Verdict::kWarn) {
+      state.report.warn(service, found, reachAdvice(answer.error().failure()));
+    } else {
+      state.report.fail(service, found, reachAdvice(answer.error().failure()));
+    }
     return std::nullopt;
   }
   state.report.ok(service,
@@ -202,7 +206,12 @@ bool buildClients(CheckState& state) {
   }
   state.compute = std::move(*compute);
   state.identity = std::move(*identity);
-  for (ServiceClient* client : {state.compute.get(), state.identity.get()}) {
+  // The launcher never calls Limits: a client that cannot be built leaves its check a warning.
+  if (auto limits = ServiceClient::create(Service::kLimits, state.choice->signer, state.services)) {
+    state.limits = std::move(*limits);
+  }
+  for (ServiceClient* client : {state.compute.get(), state.identity.get(), state.limits.get()}) {
+    if (client == nullptr) continue;
     client->limitCalls(
         {.maxAttempts = kCheckCallAttempts,
          .perAttempt = kCheckCallTimeLimit,
@@ -228,13 +237,14 @@ std::optional<seconds> clockOffset(const HttpResponse& answer,
 }
 
 bool checkRegionAndNetwork(CheckState& state) {
-  std::string identityHost, computeHost;
+  std::string identityHost, computeHost, limitsHost;
   if (state.source == CredentialSource::kInstancePrincipals) {
     // The region is the instance's own, learnt from its metadata service while the clients are
     // built (which obtains the security token); the hosts are the clients'.
     if (!buildClients(state)) return false;
     identityHost = hostOf(state.identity->endpoint().host);
     computeHost = hostOf(state.compute->endpoint().host);
+    if (state.limits) limitsHost = hostOf(state.limits->endpoint().host);
     // "iaas.<region>.<realm domain>"
     const size_t first = computeHost.find('.');
     state.region = computeHost.substr(first + 1, computeHost.find('.', first + 1) - first - 1);
@@ -245,12 +255,17 @@ bool checkRegionAndNetwork(CheckState& state) {
     checkRegion(state);
     identityHost = state.services.regions.host(Service::kIdentity, state.region);
     computeHost = state.services.regions.host(Service::kCompute, state.region);
+    limitsHost = state.services.regions.host(Service::kLimits, state.region);
   }
-  state.report.ok("hosts", format("Identity %s, Compute %s", {identityHost, computeHost}));
+  state.report.ok("hosts", format("Identity %s, Compute %s%s",
+                                  {identityHost, computeHost,
+                                   limitsHost.empty() ? std::string() : ", Limits " + limitsHost}));
   checkProxy(state);
   if (!checkTrustAnchors(state)) return false;
   const auto identityAnswer = reach(state, "Identity", identityHost);
   const auto computeAnswer = reach(state, "Compute", computeHost);
+  // Only the check reads the limits: a Limits host out of reach is a warning.
+  if (!limitsHost.empty()) reach(state, "Limits", limitsHost, Verdict::kWarn);
   const auto& dated = identityAnswer ? identityAnswer : computeAnswer;
   if (dated) checkClock(state, *dated);
   if (!identityAnswer || !computeAnswer) return false;

@@ -1,7 +1,8 @@
 // The checks between the credentials and the first signed call: the region and the two hosts
-// the launcher will call, the proxy and the trust anchors the transport uses, whether each host
-// answers over trusted TLS and how long that took, and the local clock against the service's
-// Date. Then the Compute and the Identity client are built as an attempt builds them.
+// the launcher will call (and the Limits host, which only the check calls), the proxy and the trust
+// anchors the transport uses, whether each host answers over trusted TLS and how long that took,
+// and the local clock against the service's Date. Then the Compute and the Identity client are
+// built as an attempt builds them, and the Limits client beside them.
 #pragma once
 
 #include <chrono>
@@ -23,10 +24,10 @@ inline constexpr std::chrono::seconds kCloudTimeBudget{40};
 inline constexpr std::chrono::minutes kClockRefused{5};
 inline constexpr std::chrono::minutes kClockWarned{1};
 
-// Writes the lines of the region, hosts, proxy, trust anchors, Identity, Compute and clock
-// checks. True when both hosts answered and both clients were built, so signed calls can go;
-// the clients then keep to the limits above, and a call about to be asked again says so on a
-// "wait" line.
+// Writes the lines of the region, hosts, proxy, trust anchors, Identity, Compute, Limits and
+// clock checks (no answer from Limits is a warning). True when the launcher's two hosts answered
+// and both clients were built, so signed calls can go; the clients then keep to the limits above,
+// and a call about to be asked again says so on a "wait" line.
 bool checkRegionAndNetwork(CheckState& state);
 
 // How far the service's clock is ahead of the local one (negative: behind), from an answer's

@@ -72,7 +72,10 @@ std::optional<Shape> listedShape(CheckState& state) {
     return std::nullopt;
   }
   const auto found = std::ranges::find(*shapes, cfg.Shape, &Shape::shape);
-  if (found != shapes->end()) return *found;
+  if (found != shapes->end()) {
+    state.shape = *found;
+    return *found;
+  }
   std::vector<std::string> names;
   for (const Shape& s : *shapes) names.push_back(s.shape);
   const std::string what = format(kNotListed, {cfg.Shape, int64_t(names.size())});

@@ -14,7 +14,12 @@ constexpr std::string_view kInstancePrincipalsFailed =
     "can not create client, instance-principal credentials: %v";
 
 std::string_view serviceName(Service service) {
+  if (service == Service::kLimits) return "Limits";
   return service == Service::kIdentity ? "Identity" : "Compute";
+}
+
+std::string_view basePath(Service service) {
+  return service == Service::kLimits ? kLimitsBasePath : kBasePath;
 }
 
 }  // namespace
@@ -34,7 +39,7 @@ Result<std::unique_ptr<ServiceClient>> ServiceClient::create(Service service, co
   const std::string name(serviceName(service));
   ServiceEndpoint endpoint{name,
                            "https://" + services.regions.host(service, region),
-                           std::string(kBasePath),
+                           std::string(basePath(service)),
                            userAgent(services.environment),
                            signer,
                            services.transport,

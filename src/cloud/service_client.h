@@ -24,6 +24,8 @@
 namespace oci {
 
 inline constexpr std::string_view kBasePath = "20160918";
+// The Limits service's API version; its client serves the setup check alone.
+inline constexpr std::string_view kLimitsBasePath = "20181025";
 
 inline constexpr int kPrincipalSends = 3;
 

@@ -60,6 +60,7 @@ std::string RegionDirectory::host(Service service, std::string_view region) {
   const std::string identifier = identify(region);
   const std::string label = service == Service::kIdentity  ? "identity"
                             : service == Service::kCompute ? "iaas"
+                            : service == Service::kLimits  ? "limits"
                                                            : "auth";
   if (identifier.find('.') != std::string::npos) return label + "." + identifier;
   const std::string domain = realmDomain(identifier);

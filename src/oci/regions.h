@@ -24,8 +24,9 @@
 
 namespace oci {
 
-// kAuth is the federation service of instance-principal credentials.
-enum class Service { kIdentity, kCompute, kAuth };
+// kAuth is the federation service of instance-principal credentials; kLimits the service limits
+// the setup check reads.
+enum class Service { kIdentity, kCompute, kAuth, kLimits };
 
 inline constexpr std::string_view kDefaultRealmDomain = "oraclecloud.com";
 

@@ -55,6 +55,8 @@ TEST_F(RegionsTest, BuiltInRegionsInAnyCase) {
     EXPECT_EQ(regions.host(Service::kIdentity, c.region), c.identity) << c.region;
     EXPECT_EQ(regions.host(Service::kCompute, c.region), c.compute) << c.region;
   }
+  EXPECT_EQ(regions.host(Service::kLimits, "Us-Langley-1"),
+            "limits.us-langley-1.oraclegovcloud.com");
   EXPECT_EQ(fileReads, 0) << "known regions need no metadata";
 }
 
@@ -74,6 +76,7 @@ TEST_F(RegionsTest, DottedRegionIsAFullRegionDomain) {
             "iaas.us-ashburn-1.oraclecloud.com");
   EXPECT_EQ(regions.host(Service::kIdentity, "r.example.test"), "identity.r.example.test");
   EXPECT_EQ(regions.host(Service::kAuth, "r.example.test"), "auth.r.example.test");
+  EXPECT_EQ(regions.host(Service::kLimits, "r.example.test"), "limits.r.example.test");
 }
 
 TEST_F(RegionsTest, AuthServiceOfAnInstanceRegion) {

@@ -197,6 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
              },
              "FAIL boot volume: the body holds more than 50000 JSON values",
              {{"OCI_BOOT_VOLUME_ID", "ocid1.bootvolume.oc1..b"}}},
+        // From a boot volume, so that the shape is judged and its limits read.
+        Case{
+            "CheckLimitsOfManyMembers",
+            true,
+            [] {
+              return Operations{{"GetResourceAvailability", always(huge(kSuccessBody, "members"))}};
+            },
+            "warn limits: the limits could not be read: GetResourceAvailability of "
+            "standard-a1-core-count in Fake:EU-FRANKFURT-1-AD-1: the body holds more than 50000 "
+            "JSON values",
+            {{"OCI_BOOT_VOLUME_ID", "ocid1.bootvolume.oc1..b"}}},
         Case{"CheckListingsOfEmptyObjects", true,
              [] {
                return Operations{

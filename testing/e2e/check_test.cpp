@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "base/format.h"
 #include "keys/fingerprint.h"
 #include "support/end_to_end_home.h"
 #include "support/generated_keys.h"
@@ -167,13 +168,16 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "ok   fingerprint: " + escaped(fingerprint) + " is the key's",
        "ok   region: eu-frankfurt-1",
        "ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, Compute "
-       "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com",
+       "iaas\\.eu-frankfurt-1\\.oraclecloud\\.com, Limits "
+       "limits\\.eu-frankfurt-1\\.oraclecloud\\.com",
        "ok   proxy: https_proxy=http://127\\.0\\.0\\.1:[0-9]+",
        "ok   trust anchors: 1 certificate\\(s\\) from OCI_DEFAULT_CERTS_PATH=" +
            escaped(home.fake.caPemPath()) + ", in place of the system's store",
        "ok   Identity: identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com answered over trusted "
        "TLS in [0-9]+ ms",
        "ok   Compute: iaas\\.eu-frankfurt-1\\.oraclecloud\\.com answered over trusted TLS in "
+       "[0-9]+ ms",
+       "ok   Limits: limits\\.eu-frankfurt-1\\.oraclecloud\\.com answered over trusted TLS in "
        "[0-9]+ ms",
        "ok   clock: (agrees with the service's Date|within 1 s of the service's Date)",
        "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)",
@@ -186,6 +190,9 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "bounds; every domain tried offers it",
        "ok   census: 0 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
        "OCI_MAX_INSTANCES=1; the launcher would launch",
+       "ok   limits: every domain tried has room for 4 OCPUs and 24 GB \\(standard-a1-core-count, "
+       "standard-a1-memory-count, standard-a1-core-regional-count, "
+       "standard-a1-memory-regional-count\\)",
        "ok   ntfy: https://ntfy\\.example\\.test is healthy \\(answered in [0-9]+ ms\\)",
        "ok   test notification: sent to topic launches at https://ntfy\\.example\\.test/launches; "
        "it should show on your phone now"});
@@ -675,7 +682,8 @@ TEST_F(CheckEndToEnd, InstancePrincipalsAreCheckedWithTheInstancesOwnRegionAndTo
             escaped(home.dir.path()) + "/\\.oci/config asks",
         std::string("ok   region: eu-frankfurt-1, the instance's own, from its metadata service"),
         std::string("ok   hosts: Identity identity\\.eu-frankfurt-1\\.oci\\.oraclecloud\\.com, "
-                    "Compute iaas\\.eu-frankfurt-1\\.oraclecloud\\.com"),
+                    "Compute iaas\\.eu-frankfurt-1\\.oraclecloud\\.com, Limits "
+                    "limits\\.eu-frankfurt-1\\.oraclecloud\\.com"),
         std::string(
             "ok   authentication: the signed ListAvailabilityDomains was accepted \\(3 domains\\)"),
         std::string("ok   subnet: .* is regional, allows public IPs")}) {
@@ -1076,6 +1084,83 @@ TEST_F(CheckEndToEnd, TheAlwaysFreeGuardIsJudgedAsTheLauncherWillJudgeIt) {
                  escaped("FAIL always free: VM.Standard.E4.Flex is not an Always Free shape -> set "
                          "OCI_SHAPE=VM.Standard.A1.Flex (2 OCPUs and 12 GB in all) or "
                          "VM.Standard.E2.1.Micro (2 instances), or turn OCI_ALWAYS_FREE_ONLY off"));
+// The service limits a launch counts against, read before any launch: a size they have no room
+// for in any domain tried is a FAIL naming the limit (the launcher's LimitExceeded), some domains
+// without room a warning, and a limit that cannot be read a warning that stops nothing.
+TEST_F(CheckEndToEnd, ServiceLimitsWithoutRoomForTheSizeAreNamedBeforeAnyLaunch) {
+  const std::string domain = "Fake:EU-FRANKFURT-1-AD-";
+  const std::string unreadable =
+      "warn limits: the limits could not be read: GetResourceAvailability of "
+      "standard-a1-core-count in " +
+      domain + "1: %s -> a launch may still end in LimitExceeded; .*";
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> setup;
+    std::vector<std::string> lines;  // patterns of the run's limits lines, in order
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"no core left in any domain, used by an instance the census counts",
+       [](Settings& s, json& c) {
+         s["OCI_MAX_INSTANCES"] = "2";
+         c["instances"] = {
+             {{"shape", kShape}, {"lifecycleState", "RUNNING"}, {"displayName", "first"}}};
+         c["limits"]["standard-a1-core-count"] = {{"used", 4}, {"available", 0}};
+       },
+       {"FAIL limits: the launch would end in LimitExceeded: standard-a1-core-count has 0 "
+        "available in every domain; a launch asks for 4 OCPUs -> free what uses it, .*",
+        "ok   limits: the census counts 1 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex using "
+        "them: first \\(RUNNING\\)"},
+       1},
+      {"memory left in one of the domains tried",
+       [&](Settings& s, json& c) {
+         s["OCI_AVAILABILITY_DOMAIN"] = domain + "1," + domain + "2";
+         c["limits"]["standard-a1-memory-count"] = {
+             {"available", 24}, {"domains", {{domain + "1", {{"available", 12}}}}}};
+       },
+       {"warn limits: a launch in " + domain +
+            "1 \\(standard-a1-memory-count: 12 available of the 24 GB asked for\\) would end in "
+            "LimitExceeded: the attempt ends there, and no domain after it is tried -> set "
+            "OCI_AVAILABILITY_DOMAIN=" +
+            domain + "2",
+        "ok   limits: the census counts 0 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex using "
+        "them"},
+       0},
+      {"exactly the size left",
+       [](Settings&, json& c) {
+         c["limits"]["standard-a1-core-regional-count"] = {{"used", 0}, {"available", 4}};
+       },
+       {"ok   limits: every domain tried has room for 4 OCPUs and 24 GB .*"},
+       0},
+      {"a limit without availability data",
+       [](Settings&, json& c) {
+         c["operations"]["GetResourceAvailability"]["by_limit"]["standard-a1-core-count"] = {
+             {"default",
+              {{"status", 404}, {"code", "NotAuthorizedOrNotFound"}, {"message", "no data"}}}};
+       },
+       {format(unreadable, {"404 NotAuthorizedOrNotFound: no data"})},
+       0},
+      {"a huge answer",
+       [](Settings&, json& c) {
+         c["operations"]["GetResourceAvailability"]["default"] = {{"huge_body", 8 << 20},
+                                                                  {"huge_shape", "objects"}};
+       },
+       {format(unreadable, {".+"})},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    json scenario = healthyScenario();
+    c.setup(settings, scenario);
+    const Run run = check(settings, scenario);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
+    Lines limits;
+    std::ranges::copy_if(run.lines, std::back_inserter(limits), [](const std::string& line) {
+      return line.substr(4).starts_with(" limits: ");
+    });
+    expectLines(limits, c.lines);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 """The services behind the proxy: which operation a request is, its signature's verdict, and the
 answer, scripted or the fake's own realistic one.
 
-Hosts: identity.* is the Identity service, iaas.* the Compute service (the region is the second
-label), auth.* the federation endpoint, 169.254.169.254 the instance metadata service; any other
+Hosts: identity.* is the Identity service, iaas.* the Compute service, limits.* the Limits
+service (the region is the second label), auth.* the federation endpoint, 169.254.169.254 the instance metadata service; any other
 host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvailabilityDomains),
 GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), the reads
 GET /20160918/subnets/<id> (GetSubnet), /images/<id> (GetImage), /images/<id>/shapes
 (ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), GET /20160918/shapes
-(ListShapes), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a
+(ListShapes), GET /20181025/services/compute/limits/<name>/resourceAvailability on a limits host
+(GetResourceAvailability), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a
 known metadata path (Metadata), POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy
 host.
 """
@@ -34,6 +35,11 @@ NOT_FOUND_CODE = "NotAuthorizedOrNotFound"
 NOT_FOUND_MESSAGE = "Authorization failed or requested resource not found."
 NTFY_HEALTH_PATH = "/v1/health"
 SHAPES_PATH = API + "/shapes"
+LIMITS_PREFIX = "/20181025/services/compute/limits/"
+LIMITS_SUFFIX = "/resourceAvailability"
+# What GetResourceAvailability answers for a limit the scenario's `limits` leaves out: plenty.
+DEFAULT_AVAILABILITY = {"used": 0, "available": 1000, "fractionalUsage": 0.0,
+                        "fractionalAvailability": 1.0, "effectiveQuotaValue": 1000}
 
 # What ListShapes answers when the scenario has no `shapes`: OCI's ranges for the Ampere shape, the
 # Always Free x86 shape and an x86 flexible shape, offered in every domain.
@@ -59,6 +65,15 @@ READS = (("ListImageShapeCompatibilityEntries", API + "/images/", "/shapes", "im
          ("GetSubnet", API + "/subnets/", "", "subnets"),
          ("GetImage", API + "/images/", "", "images"),
          ("GetBootVolume", API + "/bootVolumes/", "", "boot_volumes"))
+
+
+def limit_of(path):
+    """The limit name of a GetResourceAvailability path, or None."""
+    if path.startswith(LIMITS_PREFIX) and path.endswith(LIMITS_SUFFIX):
+        name = path[len(LIMITS_PREFIX):len(path) - len(LIMITS_SUFFIX)]
+        if name and "/" not in name:
+            return urllib.parse.unquote(name)
+    return None
 
 
 def read_of(path):
@@ -120,6 +135,8 @@ def service_of(host):
         return "Compute"
     if name.startswith("auth."):
         return "Auth"
+    if name.startswith("limits."):
+        return "Limits"
     if name == metadata.HOST:
         return "Metadata"
     return None
@@ -143,6 +160,9 @@ def operation_of(request):
         read = read_of(request.path)
         if request.method == "GET" and read:
             return read[0]
+    elif service == "Limits":
+        if request.method == "GET" and limit_of(request.path):
+            return "GetResourceAvailability"
     elif service == "Auth":
         if request.method == "POST" and request.path == federation.PATH:
             return "Federation"
@@ -295,7 +315,7 @@ class Cloud:
             if scenario.verify_signatures and checked.status:
                 return Reply(401, headers, _error_body(AUTH_CODE, AUTH_MESSAGE)), operation, verdict
             session_key = checked.session_key
-        elif service in ("Identity", "Compute"):
+        elif service in ("Identity", "Compute", "Limits"):
             checked = self._verify_service(scenario, tokens, request)
             verdict = checked.to_json()
             if scenario.verify_signatures and not checked.valid:
@@ -346,6 +366,8 @@ class Cloud:
                 pass
         elif operation == "Metadata":
             branch = metadata.split(request.path)[1]
+        elif operation == "GetResourceAvailability":
+            branch = limit_of(request.path)
         with self._lock:
             answer = scenario.next_answer(operation, branch if isinstance(branch, str) else None)
         if operation == "Metadata" and answer and (answer.error or (
@@ -402,6 +424,8 @@ class Cloud:
             return self._list_instances(scenario, query)
         if operation == "ListShapes":
             return self._list_shapes(scenario, query)
+        if operation == "GetResourceAvailability":
+            return self._availability(scenario, request, query)
         if operation == "LaunchInstance":
             return self._launch(request)
         if operation == "NtfyHealth":
@@ -439,6 +463,17 @@ class Cloud:
                    for r in records
                    if domain is None or "domains" not in r or domain in r["domains"]]
         return _page(offered, query)
+
+    def _availability(self, scenario, request, query):
+        """The scenario's record for the limit (its `domains` entry for the domain asked for,
+        when it has one), sent as given but for `domains`; else plenty available."""
+        self._required(query, "compartmentId")
+        domain = query.get("availabilityDomain", [None])[0]
+        record = scenario.limits.get(limit_of(request.path))
+        if record is None:
+            return _json(DEFAULT_AVAILABILITY), []
+        record = record.get("domains", {}).get(domain, record)
+        return _json({name: value for name, value in record.items() if name != "domains"}), []
 
     @staticmethod
     def _read(scenario, query, operation, object_id, member):

@@ -14,6 +14,8 @@ from scenario import Scenario, ScenarioError  # noqa: E402
 
 IDENTITY = "identity.xx-test-1.oci.example.test"
 COMPUTE = "iaas.xx-test-1.example.test"
+LIMITS = "limits.xx-test-1.example.test"
+AVAILABILITY = "/20181025/services/compute/limits/%s/resourceAvailability?compartmentId=c"
 LIST_TARGET = "/20160918/instances?compartmentId=c&limit=2&page="
 
 
@@ -123,6 +125,10 @@ class ScriptTest(unittest.TestCase):
             (COMPUTE, "POST", "/20160918/subnets/ocid1.subnet.oc1..s", None),
             (COMPUTE, "GET", "/20160918/subnets/", None),
             (IDENTITY, "GET", "/20160918/images/ocid1.image.oc1..i", None),
+            (LIMITS, "GET", AVAILABILITY % "standard-a1-core-count", "GetResourceAvailability"),
+            (LIMITS, "POST", AVAILABILITY % "standard-a1-core-count", None),
+            (LIMITS, "GET", "/20181025/services/compute/limits/", None),
+            (COMPUTE, "GET", AVAILABILITY % "standard-a1-core-count", None),
         ]
         cloud = cloud_with({})
         for host, method, path, operation in cases:
@@ -199,6 +205,27 @@ class ReadTest(unittest.TestCase):
         self.assertEqual(answer(cloud, request(COMPUTE, "GET", "/20160918/shapes"))[:2],
                          (400, {"code": "InvalidParameter",
                                 "message": "compartmentId is required"}))
+
+    def test_limits_by_name_and_domain_else_plenty(self):
+        cloud = cloud_with({
+            "limits": {"standard-a1-core-count": {"used": 4, "available": 0,
+                                                  "domains": {"AD-2": {"available": 2}}}},
+            "operations": {"GetResourceAvailability": {
+                "by_limit": {"gone-count": {"default": {"status": 404,
+                                                        "code": "NotAuthorizedOrNotFound",
+                                                        "message": "no data"}}}}}})
+
+        def read(name, domain=None):
+            target = AVAILABILITY % name + ("&availabilityDomain=" + domain if domain else "")
+            return answer(cloud, request(LIMITS, "GET", target))[:2]
+
+        self.assertEqual(read("standard-a1-core-count", "AD-1"),
+                         (200, {"used": 4, "available": 0}))
+        self.assertEqual(read("standard-a1-core-count", "AD-2"), (200, {"available": 2}))
+        self.assertEqual(read("standard-a1-memory-count")[1]["available"], 1000)
+        self.assertEqual(read("gone-count")[0], 404)
+        self.assertEqual(answer(cloud, request(
+            LIMITS, "GET", "/20181025/services/compute/limits/x/resourceAvailability"))[0], 400)
 
     def test_own_shapes_carry_the_ranges_oci_lists(self):
         cloud = cloud_with({})
@@ -282,6 +309,9 @@ class ScenarioTest(unittest.TestCase):
             ({"shapes": [{"shape": "S", "domains": "AD-1"}]}, "shapes[0].domains: must be a list"),
             ({"shapes": [{"shape": "S", "domains": [None]}]},
              "shapes[0].domains[0]: must be a text"),
+            ({"limits": []}, "limits: must be an object"),
+            ({"limits": {"x-count": {"domains": {"AD-1": 0}}}},
+             "limits.x-count.domains.AD-1: must be an object"),
         ]
         for scenario, message in cases:
             with self.subTest(message):

@@ -11,10 +11,11 @@ from signature import load_public_key
 
 OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
               "Federation", "GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
-              "GetBootVolume", "ListShapes", "NtfyHealth")
+              "GetBootVolume", "ListShapes", "NtfyHealth", "GetResourceAvailability")
 # Operations whose scripts branch on what a request names: the launch's availability domain, the
-# metadata path below /opc/v1/ or /opc/v2/.
-BRANCHES = {"LaunchInstance": "by_domain", "Metadata": "by_path"}
+# metadata path below /opc/v1/ or /opc/v2/, the limit whose availability is read.
+BRANCHES = {"LaunchInstance": "by_domain", "Metadata": "by_path",
+            "GetResourceAvailability": "by_limit"}
 OUT_OF_CAPACITY = "out_of_capacity"
 CAPACITY_CODE = "InternalError"
 CAPACITY_MESSAGE = "Out of host capacity."
@@ -194,10 +195,23 @@ def _shapes(records):
     return records
 
 
+def _limits(records):
+    """The `limits` member: {limit name: availability record}, a record optionally with
+    `domains`, {domain: availability record} for an AD-scoped limit's domains."""
+    _expect(records, (dict,), "limits", "an object")
+    for name, record in records.items():
+        where = "limits." + name
+        _expect(record, (dict,), where, "an object")
+        for domain, entry in _expect(record.get("domains", {}), (dict,), where + ".domains",
+                                     "an object").items():
+            _expect(entry, (dict,), "%s.domains.%s" % (where, domain), "an object")
+    return records
+
+
 _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
                      "refuse_connect", "unresolvable", "untrusted_certificate",
                      "availability_domains", "instances", "operations", "instance_principal",
-                     "subnets", "images", "image_shapes", "boot_volumes", "shapes")
+                     "subnets", "images", "image_shapes", "boot_volumes", "shapes", "limits")
 UNRESOLVABLE_CLOSE = "close"
 
 
@@ -258,6 +272,7 @@ class Scenario:
                 _expect(entry, (dict,), where, "an object")
                 _expect(entry.get("shape"), (str,), where + ".shape", "a text")
         self.shapes = _shapes(obj.get("shapes"))
+        self.limits = _limits(obj.get("limits", {}))
         operations = _expect(obj.get("operations", {}), (dict,), "operations", "an object")
         for name in operations:
             if name not in OPERATIONS:
