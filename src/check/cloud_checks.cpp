@@ -8,6 +8,7 @@
 
 #include "base/ascii.h"
 #include "base/format.h"
+#include "check/capacity_checks.h"
 #include "check/nearest.h"
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
@@ -302,6 +303,7 @@ void checkCloud(CheckState& state) {
   } else {
     checkImageAndShape(state);
   }
+  checkCapacity(state);
   checkBootVolume(state);
   checkCensus(state);
 }

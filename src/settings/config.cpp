@@ -46,6 +46,12 @@ const Field<Config> kFields[] = {
      {},
      &C::NTFYHeartbeatHours,
      IntegerBounds{0, kMaxHeartbeatHours}},
+    {"CheckCapacityFirst",
+     T::kBool,
+     "OCI_CHECK_CAPACITY_FIRST",
+     "false",
+     {},
+     &C::CheckCapacityFirst},
 };
 
 }  // namespace

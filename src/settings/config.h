@@ -43,6 +43,8 @@ struct Config {
   // record notifies every outcome, as records did before the setting existed.
   bool NTFYNotifyFailures = true;
   int64_t NTFYHeartbeatHours = 0;  // NTFY_HEARTBEAT_HOURS, default 0 (none), 0 to 720
+  // OCI_CHECK_CAPACITY_FIRST, default false: ask a domain's capacity report before launching there
+  bool CheckCapacityFirst = false;
 
   // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
   // volume without at least one availability domain (empty items count).
@@ -52,8 +54,8 @@ struct Config {
 };
 
 // The twenty fields from OCI_REGION to NTFY_PRIORITY, then OCI_ASSIGN_PUBLIC_IP,
-// NTFY_NOTIFY_FAILURES and NTFY_HEARTBEAT_HOURS, in record order. The later three come last so
-// that the conversion errors of the first twenty keep their order.
+// NTFY_NOTIFY_FAILURES, NTFY_HEARTBEAT_HOURS and OCI_CHECK_CAPACITY_FIRST, in record order. The
+// later ones come last so that the conversion errors of the first twenty keep their order.
 std::span<const Field<Config>> configFields();
 
 }  // namespace oci

@@ -81,11 +81,12 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(configFields().size(), 23u);
-  EXPECT_EQ(members.size(), 23u);
+  EXPECT_EQ(configFields().size(), 24u);
+  EXPECT_EQ(members.size(), 24u);
   EXPECT_EQ(configFields().front().key, "OCI_REGION");
   EXPECT_EQ(configFields()[19].key, "NTFY_PRIORITY");
-  EXPECT_EQ(configFields().back().key, "NTFY_HEARTBEAT_HOURS");
+  EXPECT_EQ(configFields()[22].key, "NTFY_HEARTBEAT_HOURS");
+  EXPECT_EQ(configFields().back().key, "OCI_CHECK_CAPACITY_FIRST");
 }
 
 }  // namespace
