@@ -84,7 +84,8 @@ TEST_F(CapacityFirstEndToEnd, AReportThatCannotBeReadLaunchesAsUsual) {
       {{"body", "{\"shapeAvailabilities\":"}},
       {{"body", {{"shapeAvailabilities", json::array()}}}},
       {{"body", {{"shapeAvailabilities", {{{"availabilityStatus", "UNKNOWN_ENUM_VALUE"}}}}}}},
-      {{"huge_body", 20 << 20}, {"huge_shape", "objects"}},
+      // Past the values one answer may hold: refused before anything is built.
+      {{"huge_body", 1 << 20}, {"huge_shape", "members"}},
       {{"drop", true}},
   };
   home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1";
