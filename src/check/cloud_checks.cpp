@@ -10,6 +10,7 @@
 #include "base/format.h"
 #include "check/free_allowance_checks.h"
 #include "check/limit_checks.h"
+#include "check/capacity_checks.h"
 #include "check/nearest.h"
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
@@ -306,6 +307,7 @@ void checkCloud(CheckState& state) {
   } else {
     checkImageAndShape(state);
   }
+  checkCapacity(state);
   checkBootVolume(state);
   checkCensus(state);
   checkLimits(state);

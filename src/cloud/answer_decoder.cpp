@@ -71,6 +71,23 @@ void Members::numberPairIfWhole(std::string_view name, std::string_view first,
   into.emplace(a->get<double>(), b->get<double>());
 }
 
+void Members::objects(std::string_view name, const std::function<void(Members&)>& each) {
+  constexpr std::string_view kKind = "a list of objects";
+  const json* member = find(name, &json::is_array, kKind);
+  if (member == nullptr) return;
+  int64_t index = 0;
+  for (const json& element : *member) {
+    if (!element.is_object()) return wrongType(name, kKind);
+    Members inner(element, format(" of element %d of %s%s", {index++, name, place_}));
+    each(inner);
+    keptBytes_ += inner.keptBytes_;
+    if (inner.error_) {
+      error_ = inner.error_;
+      return;
+    }
+  }
+}
+
 Status Members::status() const {
   if (error_) return fail(*error_);
   return {};

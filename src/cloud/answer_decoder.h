@@ -60,6 +60,10 @@ class Members {
   // An object with the two numbers `low` and `high`; set when either is there.
   void range(std::string_view name, std::string_view low, std::string_view high,
              std::optional<ValueRange>& into);
+  // An array of objects, each read by `each` in order, its place naming the element ("element 0
+  // of shapeAvailabilities"); an element that is no object makes the whole member of the wrong
+  // type. REQUIRES: `each` keeps no reference to the Members it is handed.
+  void objects(std::string_view name, const std::function<void(Members&)>& each);
 
   // An object with the two numbers `first` and `second`, for a member a caller can do without:
   // set only when both are there as numbers; anything else (absent, null, another type, a number

@@ -14,6 +14,7 @@ constexpr std::string_view kTryingDomain = "Trying domain: ";
 constexpr std::string_view kServiceRefused = "Something went wrong in domain %s: %s";
 constexpr std::string_view kNoAnswer = "Error creating instance in domain %s: %v";
 constexpr std::string_view kDomainExhausted = "Domain out of capacity: ";
+constexpr std::string_view kDomainPassedOver = "Skipping domain %s: capacity report says %s";
 
 // Only the service's own error can say the domain is full: a refusal that was never sent (an
 // open circuit breaker) may quote an earlier answer's words.
@@ -26,6 +27,24 @@ AttemptEnd failedAt(CloudCall call, const CallError& error) {
   return {
       AttemptEnd::Kind::kOtherError,
       FailedCall{call, error.httpStatus, error.apiError ? error.apiError->code : std::string()}};
+}
+
+// The status of a report that says a launch in `domain` now would fail: no host capacity, or no
+// hosts of the shape at all; nullopt when the domain should be tried. A report that failed, or
+// that says anything else, withholds nothing: only the launch's own answer is sure.
+std::optional<std::string> reportedWithout(CloudOperations& cloud, const Config& settings,
+                                           const std::string& domain) {
+  const auto report = cloud.CreateComputeCapacityReport(settings, domain);
+  if (!report) return std::nullopt;
+  switch (hostCapacity(*report)) {
+    case HostCapacity::kOutOfHostCapacity:
+    case HostCapacity::kHardwareNotSupported:
+      return report->availabilityStatus;
+    case HostCapacity::kHasCapacity:
+    case HostCapacity::kUnknown:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -70,6 +89,16 @@ AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporte
     if (verdict.withheld) return {Kind::kAllowanceWithheld, std::nullopt, verdict.line};
   }
   for (const std::string& domain : settings.AvailabilityDomains) {
+    if (settings.CheckCapacityFirst) {
+      if (const auto without = reportedWithout(cloud, settings, domain)) {
+        // The report was a request as much as a launch is: the same pause keeps the requests
+        // to Compute as far apart as a walk of refused launches, which OCI tolerates, where
+        // back-to-back reports over every domain at every tick would invite throttling.
+        pause(random, sleeper);
+        logger.printf(kDomainPassedOver, {domain, *without});
+        continue;
+      }
+    }
     logger.println({kTryingDomain, domain});
     const LaunchOutcome outcome = cloud.createInstance(settings, domain);
     if (outcome) {

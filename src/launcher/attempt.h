@@ -5,7 +5,10 @@
 // and ends the attempt with false; nothing is retried here except by moving to the next domain
 // when the service answered the launch with an error whose message contains
 // "Out of host capacity" (case and all). Every failed launch request is followed by a pause of
-// 0 to 29 s.
+// 0 to 29 s. With CheckCapacityFirst, each domain's capacity report is asked first, and a domain
+// it reports OUT_OF_HOST_CAPACITY or HARDWARE_NOT_SUPPORTED is passed over as a full one, after
+// the same pause and with a line of its own; any other report, or a failed one, launches as
+// without the setting.
 #pragma once
 
 #include <optional>
@@ -44,7 +47,8 @@ struct FailedCall {
 struct AttemptEnd {
   enum class Kind {
     kCreated,         // an instance was created
-    kAllDomainsFull,  // every availability domain was out of host capacity (or none was found)
+    kAllDomainsFull,  // every availability domain was out of host capacity (or none was found,
+                      // or its capacity report passed it over)
     kCensusLimit,     // the census found the allowed number of instances; nothing was launched
     kOtherError,      // settings, key, clients, discovery, census request, another launch error
     // OCI_ALWAYS_FREE_ONLY: the launch would pass the Always Free allowance (free_allowance.h);

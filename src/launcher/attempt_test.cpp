@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <map>
+
 #include "support/fakes.h"
 
 namespace oci {
@@ -32,6 +34,8 @@ class ScriptedCloud final : public CloudOperations, public OutcomeReporter {
   Result<std::vector<Instance>> instances = std::vector<Instance>{};
   ListingAnswer discoveryAnswer, instancesAnswer;
   std::vector<LaunchOutcome> launches;  // one per launch request, in order
+  // The capacity report of each domain; AVAILABLE for a domain not named.
+  std::map<std::string, CallResult<CapacityReport>> capacity;
 
   std::vector<std::string> calls;
 
@@ -47,6 +51,13 @@ class ScriptedCloud final : public CloudOperations, public OutcomeReporter {
     record("createInstance " + domain);
     const size_t n = launchesMade++;
     return n < launches.size() ? launches[n] : LaunchOutcome(fail("unscripted launch"));
+  }
+  CallResult<CapacityReport> CreateComputeCapacityReport(const Config&,
+                                                         const std::string& domain) override {
+    record("capacityReport " + domain);
+    const auto scripted = capacity.find(domain);
+    if (scripted == capacity.end()) return CapacityReport{std::string(kCapacityAvailable), 1.0};
+    return scripted->second;
   }
   void report(const Config& cfg, bool created) override {
     record((created ? "notify created " : "notify not created ") +
@@ -335,6 +346,86 @@ TEST_F(AttemptTest, AnsweredErrorsAreDecidedByTheirMessageAlone) {
   cloud.launches = {phraseIn429, kCreated};
   EXPECT_TRUE(runAttempt());
   EXPECT_EQ(log(), "Trying domain:  AD-1\nDomain out of capacity:  AD-1\nTrying domain:  AD-2\n");
+}
+
+}  // namespace
+}  // namespace oci
+
+namespace oci {
+namespace {
+
+CallResult<CapacityReport> reportSaying(std::string_view status) {
+  return CapacityReport{std::string(status), 0.0};
+}
+
+// With OCI_CHECK_CAPACITY_FIRST, the report of the first domain decides whether it is launched
+// in or passed over as a full one; a report that failed or says something else launches.
+TEST_F(AttemptTest, TheCapacityReportPassesOverOnlyDomainsItSaysAreWithout) {
+  struct Case {
+    std::string_view name;
+    CallResult<CapacityReport> report;
+    bool passedOver;
+  };
+  const Case cases[] = {
+      {"available", reportSaying("AVAILABLE"), false},
+      {"out of host capacity", reportSaying("OUT_OF_HOST_CAPACITY"), true},
+      {"hardware not supported", reportSaying("HARDWARE_NOT_SUPPORTED"), true},
+      {"refused",
+       std::unexpected(CallError(Error("failed to create a capacity report: 404"), "404 Not Found",
+                                 apiError(404, "NotAuthorizedOrNotFound", "no"))),
+       false},
+      {"no answer", std::unexpected(CallError(Error("connection reset by peer"))), false},
+      {"no status", reportSaying(""), false},
+      {"another status", reportSaying("out_of_host_capacity"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud = ScriptedCloud{};
+    sink.writes.clear();
+    sleeper.sleeps.clear();
+    settings = withDomains({"AD-1", "AD-2"});
+    settings.CheckCapacityFirst = true;
+    cloud.capacity.emplace("AD-1", c.report);
+    cloud.launches = {kCreated};
+    EXPECT_TRUE(runAttempt());
+    if (c.passedOver) {
+      EXPECT_EQ(cloud.calls, (std::vector<std::string>{"listInstances ocid1.tenancy.oc1..t",
+                                                       "capacityReport AD-1", "capacityReport AD-2",
+                                                       "createInstance AD-2", "notify created 2"}));
+      EXPECT_EQ(log(), "Skipping domain AD-1: capacity report says " +
+                           c.report->availabilityStatus + "\nTrying domain:  AD-2\n");
+      EXPECT_EQ(sleeper.sleeps, std::vector<nanoseconds>{seconds(13)});
+    } else {
+      EXPECT_EQ(cloud.calls, (std::vector<std::string>{"listInstances ocid1.tenancy.oc1..t",
+                                                       "capacityReport AD-1", "createInstance AD-1",
+                                                       "notify created 2"}));
+      EXPECT_EQ(log(), "Trying domain:  AD-1\n");
+      EXPECT_TRUE(sleeper.sleeps.empty());
+    }
+  }
+}
+
+// Domains passed over and domains that refused for capacity end the attempt alike: the failure
+// notice, and the end every domain full; each passed-over domain paused after as a refused one.
+TEST_F(AttemptTest, PassedOverAndFullDomainsEndAsAnAttemptWithEveryDomainFull) {
+  settings = withDomains({"AD-1", "AD-2", "AD-3"});
+  settings.CheckCapacityFirst = true;
+  cloud.capacity.emplace("AD-1", reportSaying("OUT_OF_HOST_CAPACITY"));
+  cloud.capacity.emplace("AD-3", reportSaying("HARDWARE_NOT_SUPPORTED"));
+  cloud.launches = {kExhausted};
+  random.script = {3, 29, 5};
+  const AttemptEnd end = run(settings, cloud, cloud, random, sleeper, logger);
+  EXPECT_EQ(end, (AttemptEnd{AttemptEnd::Kind::kAllDomainsFull, std::nullopt}));
+  EXPECT_EQ(sink.all(),
+            "2025/01/31 09:42:08 Skipping domain AD-1: capacity report says OUT_OF_HOST_CAPACITY\n"
+            "2025/01/31 09:42:08 Trying domain:  AD-2\n"
+            "2025/01/31 09:42:37 Domain out of capacity:  AD-2\n"
+            "2025/01/31 09:42:42 Skipping domain AD-3: capacity report says "
+            "HARDWARE_NOT_SUPPORTED\n");
+  EXPECT_EQ(cloud.calls,
+            (std::vector<std::string>{"listInstances ocid1.tenancy.oc1..t", "capacityReport AD-1",
+                                      "capacityReport AD-2", "createInstance AD-2",
+                                      "capacityReport AD-3", "notify not created 3"}));
 }
 
 }  // namespace

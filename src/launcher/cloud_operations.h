@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "cloud/call_result.h"
+#include "cloud/capacity_status.h"
 #include "cloud/compute_results.h"
 #include "settings/config.h"
 
@@ -27,6 +28,9 @@ class CloudOperations {
   virtual Listing<Instance> ListInstances(const std::string& compartmentId) = 0;
   // One launch request in `domain`.
   virtual LaunchOutcome createInstance(const Config& settings, const std::string& domain) = 0;
+  // CreateComputeCapacityReport for the settings' shape and size in `domain`.
+  virtual CallResult<CapacityReport> CreateComputeCapacityReport(const Config& settings,
+                                                                 const std::string& domain) = 0;
 };
 
 }  // namespace oci

@@ -1,6 +1,7 @@
 #include "launcher/prepare_attempt.h"
 
 #include "base/format.h"
+#include "cloud/capacity_report.h"
 #include "cloud/compute.h"
 #include "cloud/identity.h"
 #include "cloud/service_client.h"
@@ -34,6 +35,10 @@ class LiveCloud final : public CloudOperations {
   }
   LaunchOutcome createInstance(const Config& settings, const std::string& domain) override {
     return oci::createInstance(*compute_, settings, domain, services_.clock, services_.random);
+  }
+  CallResult<CapacityReport> CreateComputeCapacityReport(const Config& settings,
+                                                         const std::string& domain) override {
+    return oci::CreateComputeCapacityReport(*compute_, settings, domain);
   }
 
  private:

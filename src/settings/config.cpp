@@ -67,6 +67,12 @@ const Field<Config> kFields[] = {
      "0",
      {},
      &C::AlwaysFreeA1MemoryInGbs},
+    {"CheckCapacityFirst",
+     T::kBool,
+     "OCI_CHECK_CAPACITY_FIRST",
+     "false",
+     {},
+     &C::CheckCapacityFirst},
 };
 
 // An allowance is an amount: a negative or infinite one would let every launch pass or none.

@@ -52,6 +52,8 @@ struct Config {
   // when it differs from the published one; 0 (the default) keeps the published figure.
   float AlwaysFreeA1Ocpus = 0;
   float AlwaysFreeA1MemoryInGbs = 0;
+  // OCI_CHECK_CAPACITY_FIRST, default false: ask a domain's capacity report before launching there
+  bool CheckCapacityFirst = false;
 
   // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
   // volume without at least one availability domain (empty items count); an Always Free
@@ -63,8 +65,9 @@ struct Config {
 
 // The twenty fields from OCI_REGION to NTFY_PRIORITY, then OCI_ASSIGN_PUBLIC_IP,
 // NTFY_NOTIFY_FAILURES, NTFY_HEARTBEAT_HOURS, OCI_BACKOFF_WHEN_THROTTLED, OCI_ALWAYS_FREE_ONLY,
-// OCI_ALWAYS_FREE_A1_OCPUS and OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS, in record order. The later ones
-// come last so that the conversion errors of the first twenty keep their order.
+// OCI_ALWAYS_FREE_A1_OCPUS, OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS and OCI_CHECK_CAPACITY_FIRST, in
+// record order. The later ones come last so that the conversion errors of the first twenty keep
+// their order.
 std::span<const Field<Config>> configFields();
 
 }  // namespace oci

@@ -118,13 +118,14 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(configFields().size(), 27u);
-  EXPECT_EQ(members.size(), 27u);
+  EXPECT_EQ(configFields().size(), 28u);
+  EXPECT_EQ(members.size(), 28u);
   EXPECT_EQ(configFields().front().key, "OCI_REGION");
   EXPECT_EQ(configFields()[19].key, "NTFY_PRIORITY");
   EXPECT_EQ(configFields()[22].key, "NTFY_HEARTBEAT_HOURS");
   EXPECT_EQ(configFields()[23].key, "OCI_BACKOFF_WHEN_THROTTLED");
-  EXPECT_EQ(configFields().back().key, "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS");
+  EXPECT_EQ(configFields()[26].key, "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS");
+  EXPECT_EQ(configFields().back().key, "OCI_CHECK_CAPACITY_FIRST");
 }
 
 }  // namespace

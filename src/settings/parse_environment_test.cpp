@@ -225,6 +225,39 @@ TEST(ParseEnvironment, PublicIpFailureNoticesAndHeartbeatSettings) {
   }
 }
 
+// OCI_CHECK_CAPACITY_FIRST: off unless set, the settings' boolean spellings only, its error last.
+TEST(ParseEnvironment, CheckCapacityFirstSetting) {
+  struct Case {
+    std::string_view name;
+    FakeEnvironment environment;
+    bool checkFirst;
+    std::string_view error;  // empty: converts
+  };
+  const Case cases[] = {
+      {"default", {}, false, ""},
+      {"empty", {{"OCI_CHECK_CAPACITY_FIRST", ""}}, false, ""},
+      {"set", {{"OCI_CHECK_CAPACITY_FIRST", "T"}}, true, ""},
+      {"after the heartbeat's error",
+       {{"OCI_CHECK_CAPACITY_FIRST", "on"}, {"NTFY_HEARTBEAT_HOURS", "x"}},
+       false,
+       R"(env: parse error on field "NTFYHeartbeatHours" of type "int": )"
+       R"(ParseInt: parsing "x": invalid syntax; )"
+       R"(parse error on field "CheckCapacityFirst" of type "bool": )"
+       R"(ParseBool: parsing "on": invalid syntax)"},
+  };
+  for (const auto& c : cases) {
+    Config config;
+    const Status status = parseEnvironment(config, configFields(), c.environment);
+    if (c.error.empty()) {
+      ASSERT_TRUE(status.has_value()) << c.name << ": " << status.error().message();
+      EXPECT_EQ(config.CheckCapacityFirst, c.checkFirst) << c.name;
+    } else {
+      ASSERT_FALSE(status.has_value()) << c.name;
+      EXPECT_EQ(status.error().message(), c.error) << c.name;
+    }
+  }
+}
+
 // Every field is attempted, so one bad value hides neither the fields after it nor their errors.
 TEST(ParseEnvironment, FailedFieldsKeepTheirZeroValueAndTheRestStillFill) {
   const FakeEnvironment environment{

@@ -188,6 +188,8 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "22\\.04\\)",
        "ok   shape: VM\\.Standard\\.A1\\.Flex suits the image; 4 OCPUs and 24 GB are within its "
        "bounds; every domain tried offers it",
+       "ok   capacity: Fake:EU-FRANKFURT-1-AD-1: AVAILABLE for VM\\.Standard\\.A1\\.Flex with 4 "
+       "OCPUs and 24 GB now \\(room for 1\\)",
        "ok   census: 0 instance\\(s\\) of VM\\.Standard\\.A1\\.Flex count against "
        "OCI_MAX_INSTANCES=1; the launcher would launch",
        "ok   limits: every domain tried has room for 4 OCPUs and 24 GB \\(standard-a1-core-count, "
@@ -197,10 +199,13 @@ TEST_F(CheckEndToEnd, AHealthySetupPassesEveryCheckAndSendsTheTestMessage) {
        "ok   test notification: sent to topic launches at https://ntfy\\.example\\.test/launches; "
        "it should show on your phone now"});
 
-  // Read-only: signed GETs alone went to the cloud, every one with a valid signature.
+  // Read-only: signed GETs went to the cloud, and the capacity report, which creates nothing,
+  // every one with a valid signature.
   for (const auto& r : home.fake.requests()) {
     if (r["signature"]["checked"].get<bool>() && r["path"] != "/") {
-      EXPECT_EQ(r["method"], "GET") << r.dump();
+      if (r["operation"] != "CreateComputeCapacityReport") {
+        EXPECT_EQ(r["method"], "GET") << r.dump();
+      }
       EXPECT_TRUE(r["signature"]["valid"].get<bool>()) << r.dump();
     }
   }
@@ -1160,6 +1165,73 @@ TEST_F(CheckEndToEnd, ServiceLimitsWithoutRoomForTheSizeAreNamedBeforeAnyLaunch)
       return line.substr(4).starts_with(" limits: ");
     });
     expectLines(limits, c.lines);
+  }
+}
+
+}  // namespace
+}  // namespace oci
+
+namespace oci {
+namespace {
+
+// The capacity report of each domain tried, one line each, never a failure: the launcher does not
+// need it. A domain without the hardware names those whose report says they have it, the
+// region's other domains when no domain tried does.
+TEST_F(CheckEndToEnd, EachDomainTriedShowsItsCapacityReport) {
+  const std::string domain3 = "Fake:EU-FRANKFURT-1-AD-3";
+  const std::string size = "VM\\.Standard\\.A1\\.Flex with 4 OCPUs and 24 GB";
+  const std::string full =
+      "warn capacity: Fake:EU-FRANKFURT-1-AD-1: OUT_OF_HOST_CAPACITY for " + size +
+      " now -> nothing to fix: this is why the launcher waits; it launches there once OCI has room";
+  const std::string noHardware =
+      "warn capacity: Fake:EU-FRANKFURT-1-AD-2: HARDWARE_NOT_SUPPORTED: the domain has no hosts "
+      "for VM\\.Standard\\.A1\\.Flex, and a launch there ends the attempt with an error -> set "
+      "OCI_AVAILABILITY_DOMAIN=Fake:EU-FRANKFURT-1-AD-1,Fake:EU-FRANKFURT-1-AD-3";
+  const std::string available =
+      "ok   capacity: Fake:EU-FRANKFURT-1-AD-3: AVAILABLE for " + size + " now \\(room for 1\\)";
+  struct Case {
+    std::string name;
+    std::string domains;
+    bool reportRefused;
+    std::vector<std::string> lines;  // the capacity lines, in order
+  };
+  const Case cases[] = {
+      {"each status",
+       std::string(kDomain1) + "," + std::string(kDomain2) + "," + domain3,
+       false,
+       {full, noHardware, available}},
+      {"no tried domain has the hardware: the others named",
+       std::string(kDomain2),
+       false,
+       {noHardware}},
+      {"a refused report",
+       std::string(kDomain1),
+       true,
+       {"warn capacity: Fake:EU-FRANKFURT-1-AD-1: failed to create a capacity report: Compute "
+        "answered 404 NotAuthorizedOrNotFound: Authorization failed or requested resource not "
+        "found\\. -> nothing to fix for launching: without a clear report the launcher launches "
+        "there as usual; run the check again in a few minutes to see the domain's capacity"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = healthySettings();
+    settings["OCI_AVAILABILITY_DOMAIN"] = c.domains;
+    settings["NTFY_ENABLED"] = "false";
+    json scenario = healthyScenario();
+    scenario["capacity"][std::string(kDomain1)] = {{"status", "OUT_OF_HOST_CAPACITY"}};
+    scenario["capacity"][std::string(kDomain2)] = {{"status", "HARDWARE_NOT_SUPPORTED"}};
+    if (c.reportRefused) {
+      scenario["operations"]["CreateComputeCapacityReport"]["default"] = {
+          {"status", 404},
+          {"code", "NotAuthorizedOrNotFound"},
+          {"message", "Authorization failed or requested resource not found."}};
+    }
+    const Run run = check(settings, scenario);
+    EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
+    Lines capacity;
+    std::ranges::copy_if(run.lines, std::back_inserter(capacity),
+                         [](const std::string& line) { return line.find(" capacity: ") == 4; });
+    expectLines(capacity, c.lines);
   }
 }
 

@@ -7,8 +7,10 @@ host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvail
 GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), the reads
 GET /20160918/subnets/<id> (GetSubnet), /images/<id> (GetImage), /images/<id>/shapes
 (ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), GET /20160918/shapes
-(ListShapes), GET /20181025/services/compute/limits/<name>/resourceAvailability on a limits host
-(GetResourceAvailability), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or /opc/v2/... of a
+(ListShapes), POST /20160918/computeCapacityReports (CreateComputeCapacityReport),
+GET /20181025/services/compute/limits/<name>/resourceAvailability on a limits host
+(GetResourceAvailability), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or
+/opc/v2/... of a
 known metadata path (Metadata), POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy
 host.
 """
@@ -25,7 +27,8 @@ import federation
 import metadata
 import signature
 from instance_identity import InstanceCAs
-from scenario import DEFAULT_TENANCY, DEFAULT_TOKEN_LIFETIME, Scenario
+from scenario import (CAPACITY_CODE, CAPACITY_MESSAGE, DEFAULT_TENANCY, DEFAULT_TOKEN_LIFETIME,
+                      Scenario)
 
 API = "/20160918"
 AUTH_CODE = "NotAuthenticated"
@@ -40,6 +43,7 @@ LIMITS_SUFFIX = "/resourceAvailability"
 # What GetResourceAvailability answers for a limit the scenario's `limits` leaves out: plenty.
 DEFAULT_AVAILABILITY = {"used": 0, "available": 1000, "fractionalUsage": 0.0,
                         "fractionalAvailability": 1.0, "effectiveQuotaValue": 1000}
+CAPACITY_REPORTS_PATH = API + "/computeCapacityReports"
 
 # What ListShapes answers when the scenario has no `shapes`: OCI's ranges for the Ampere shape, the
 # Always Free x86 shape and an x86 flexible shape, offered in every domain.
@@ -157,6 +161,8 @@ def operation_of(request):
             return {"GET": "ListInstances", "POST": "LaunchInstance"}.get(request.method)
         if request.path == SHAPES_PATH:
             return "ListShapes" if request.method == "GET" else None
+        if request.path == CAPACITY_REPORTS_PATH:
+            return "CreateComputeCapacityReport" if request.method == "POST" else None
         read = read_of(request.path)
         if request.method == "GET" and read:
             return read[0]
@@ -359,7 +365,7 @@ class Cloud:
 
     def _scripted(self, scenario, request, operation, headers, context):
         branch = None
-        if operation == "LaunchInstance":
+        if operation in ("LaunchInstance", "CreateComputeCapacityReport"):
             try:
                 branch = json.loads(request.body).get("availabilityDomain")
             except (ValueError, AttributeError):
@@ -427,7 +433,9 @@ class Cloud:
         if operation == "GetResourceAvailability":
             return self._availability(scenario, request, query)
         if operation == "LaunchInstance":
-            return self._launch(request)
+            return self._launch(scenario, request)
+        if operation == "CreateComputeCapacityReport":
+            return self._capacity_report(scenario, request)
         if operation == "NtfyHealth":
             return _json({"healthy": True}), []
         read = read_of(request.path)
@@ -487,16 +495,61 @@ class Cloud:
             return _json(dict({"id": object_id}, **record)), []
         return _page([dict({"imageId": object_id}, **entry) for entry in record], query)
 
-    def _launch(self, request):
+    @staticmethod
+    def _details(request, what, members):
+        """The request's JSON object, with text `members`; else 400 as OCI refuses it."""
         try:
             details = json.loads(request.body)
         except ValueError:
-            raise _Refusal(400, "InvalidParameter", "The launch details are not JSON")
+            raise _Refusal(400, "InvalidParameter", "The %s are not JSON" % what)
         if not isinstance(details, dict):
-            raise _Refusal(400, "InvalidParameter", "The launch details are not an object")
-        for member in ("availabilityDomain", "compartmentId", "shape"):
+            raise _Refusal(400, "InvalidParameter", "The %s are not an object" % what)
+        for member in members:
             if not isinstance(details.get(member), str):
                 raise _Refusal(400, "InvalidParameter", "%s is required" % member)
+        return details
+
+    @staticmethod
+    def _capacity_at(scenario, request, domain):
+        """The domain's capacity when the request was made: by its Date, which is the program's
+        clock (a program under a sped-up clock sees its domains open on its own time), else by
+        the fake's."""
+        when = _request_time(request)
+        return scenario.capacity_status(domain, time.time() if when is None else when)
+
+    def _capacity_report(self, scenario, request):
+        details = self._details(request, "capacity report details",
+                                ("availabilityDomain", "compartmentId"))
+        shapes = details.get("shapeAvailabilities")
+        if (not isinstance(shapes, list) or not shapes
+                or not all(isinstance(s, dict) and isinstance(s.get("instanceShape"), str)
+                           for s in shapes)):
+            raise _Refusal(400, "InvalidParameter",
+                           "shapeAvailabilities must list objects with instanceShape")
+        status = self._capacity_at(scenario, request, details["availabilityDomain"])
+        return _json({
+            "availabilityDomain": details["availabilityDomain"],
+            "compartmentId": details["compartmentId"],
+            "shapeAvailabilities": [{
+                "availabilityStatus": status,
+                "availableCount": 1 if status == "AVAILABLE" else 0,
+                "faultDomain": None,
+                "instanceShape": s["instanceShape"],
+                "instanceShapeConfig": s.get("instanceShapeConfig"),
+            } for s in shapes],
+            "timeCreated": _now_rfc3339(),
+        }), []
+
+    def _launch(self, scenario, request):
+        details = self._details(request, "launch details",
+                                ("availabilityDomain", "compartmentId", "shape"))
+        status = self._capacity_at(scenario, request, details["availabilityDomain"])
+        if status == "OUT_OF_HOST_CAPACITY":
+            raise _Refusal(500, CAPACITY_CODE, CAPACITY_MESSAGE)
+        if status == "HARDWARE_NOT_SUPPORTED":
+            raise _Refusal(400, "InvalidParameter",
+                           "Shape %s is not supported in %s" % (details["shape"],
+                                                                details["availabilityDomain"]))
         region = region_of(request.host)
         number = self._next()
         instance = {

@@ -270,6 +270,66 @@ class ReadTest(unittest.TestCase):
         self.assertEqual(reply.body, b"[{},{}]")
 
 
+def capacity_report(domain, date=None, shapes=None):
+    body = {"availabilityDomain": domain, "compartmentId": "c",
+            "shapeAvailabilities": [{"instanceShape": "s"}] if shapes is None else shapes}
+    headers = [("date", date)] if date else []
+    return request(COMPUTE, "POST", "/20160918/computeCapacityReports",
+                   json.dumps(body).encode(), headers)
+
+
+def launch_at(domain, date):
+    req = launch(domain)
+    req.headers.append(("date", date))
+    return req
+
+
+class CapacityTest(unittest.TestCase):
+    BEFORE, AFTER = "Sat, 01 Jan 2000 00:00:00 GMT", "Sat, 01 Jan 2000 01:00:00 GMT"
+    OPENS = 946684800 + 1800  # half an hour after BEFORE
+
+    def status(self, cloud, req):
+        code, body, operation = answer(cloud, req)
+        self.assertEqual((code, operation), (200, "CreateComputeCapacityReport"))
+        return [s["availabilityStatus"] for s in body["shapeAvailabilities"]]
+
+    def test_every_domain_is_available_by_default(self):
+        cloud = cloud_with({})
+        code, body, _ = answer(cloud, capacity_report("AD-1", shapes=[
+            {"instanceShape": "s", "instanceShapeConfig": {"ocpus": 1, "memoryInGBs": 6}}]))
+        self.assertEqual(body["shapeAvailabilities"], [{
+            "availabilityStatus": "AVAILABLE", "availableCount": 1, "faultDomain": None,
+            "instanceShape": "s", "instanceShapeConfig": {"ocpus": 1, "memoryInGBs": 6}}])
+        self.assertEqual((body["availabilityDomain"], body["compartmentId"]), ("AD-1", "c"))
+
+    def test_the_report_and_the_launch_agree_by_the_programs_clock(self):
+        cloud = cloud_with({"capacity": {
+            "AD-1": {"status": "OUT_OF_HOST_CAPACITY", "until": self.OPENS},
+            "AD-2": {"status": "HARDWARE_NOT_SUPPORTED"}}})
+        self.assertEqual(self.status(cloud, capacity_report("AD-1", self.BEFORE)),
+                         ["OUT_OF_HOST_CAPACITY"])
+        self.assertEqual(answer(cloud, launch_at("AD-1", self.BEFORE))[:2],
+                         (500, {"code": "InternalError", "message": "Out of host capacity."}))
+        self.assertEqual(self.status(cloud, capacity_report("AD-1", self.AFTER)), ["AVAILABLE"])
+        self.assertEqual(answer(cloud, launch_at("AD-1", self.AFTER))[0], 200)
+        for date in (self.BEFORE, self.AFTER):
+            self.assertEqual(self.status(cloud, capacity_report("AD-2", date)),
+                             ["HARDWARE_NOT_SUPPORTED"])
+            self.assertEqual(answer(cloud, launch_at("AD-2", date))[1]["code"], "InvalidParameter")
+        self.assertEqual(self.status(cloud, capacity_report("AD-3", self.BEFORE)), ["AVAILABLE"])
+
+    def test_scripts_by_domain_and_refused_bodies(self):
+        cloud = cloud_with({"operations": {"CreateComputeCapacityReport": {
+            "by_domain": {"AD-1": {"default": {"status": 404, "code": "NotAuthorizedOrNotFound",
+                                               "message": "no"}}}}}})
+        self.assertEqual(answer(cloud, capacity_report("AD-1"))[0], 404)
+        self.assertEqual(self.status(cloud, capacity_report("AD-2")), ["AVAILABLE"])
+        for shapes in ([], [{"shape": "s"}], "s"):
+            self.assertEqual(answer(cloud, capacity_report("AD-2", shapes=shapes))[:2],
+                             (400, {"code": "InvalidParameter", "message":
+                                    "shapeAvailabilities must list objects with instanceShape"}))
+
+
 class ScenarioTest(unittest.TestCase):
     def test_mistakes_name_where_they_are(self):
         cases = [
@@ -312,6 +372,10 @@ class ScenarioTest(unittest.TestCase):
             ({"limits": []}, "limits: must be an object"),
             ({"limits": {"x-count": {"domains": {"AD-1": 0}}}},
              "limits.x-count.domains.AD-1: must be an object"),
+            ({"capacity": {"AD-1": {"status": "FULL"}}},
+             "capacity.AD-1.status: must be one of AVAILABLE, OUT_OF_HOST_CAPACITY"),
+            ({"capacity": {"AD-1": {"until": "soon"}}},
+             "capacity.AD-1.until: must be a number of seconds"),
         ]
         for scenario, message in cases:
             with self.subTest(message):

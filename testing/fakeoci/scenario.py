@@ -11,11 +11,13 @@ from signature import load_public_key
 
 OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
               "Federation", "GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
-              "GetBootVolume", "ListShapes", "NtfyHealth", "GetResourceAvailability")
-# Operations whose scripts branch on what a request names: the launch's availability domain, the
-# metadata path below /opc/v1/ or /opc/v2/, the limit whose availability is read.
+              "GetBootVolume", "ListShapes", "NtfyHealth", "GetResourceAvailability",
+              "CreateComputeCapacityReport")
+# Operations whose scripts branch on what a request names: the availability domain of a launch or
+# of a capacity report, the metadata path below /opc/v1/ or /opc/v2/, the limit whose
+# availability is read.
 BRANCHES = {"LaunchInstance": "by_domain", "Metadata": "by_path",
-            "GetResourceAvailability": "by_limit"}
+            "GetResourceAvailability": "by_limit", "CreateComputeCapacityReport": "by_domain"}
 OUT_OF_CAPACITY = "out_of_capacity"
 CAPACITY_CODE = "InternalError"
 CAPACITY_MESSAGE = "Out of host capacity."
@@ -208,10 +210,33 @@ def _limits(records):
     return records
 
 
+CAPACITY_STATUSES = ("AVAILABLE", "OUT_OF_HOST_CAPACITY", "HARDWARE_NOT_SUPPORTED")
+CAPACITY_AVAILABLE = "AVAILABLE"
+
+
+class DomainCapacity:
+    """A domain's host capacity for every shape: `status` until the time `until` (seconds since
+    1970; None: for ever), AVAILABLE from then on."""
+
+    def __init__(self, obj, where):
+        _only(obj, ("status", "until"), where)
+        self.status = obj.get("status", CAPACITY_AVAILABLE)
+        if self.status not in CAPACITY_STATUSES:
+            _fail(where + ".status", "must be one of " + ", ".join(CAPACITY_STATUSES))
+        until = obj.get("until")
+        self.until = None if until is None else _seconds(until, where + ".until")
+
+    def status_at(self, when):
+        if self.until is not None and when >= self.until:
+            return CAPACITY_AVAILABLE
+        return self.status
+
+
 _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handshake_delay",
                      "refuse_connect", "unresolvable", "untrusted_certificate",
                      "availability_domains", "instances", "operations", "instance_principal",
-                     "subnets", "images", "image_shapes", "boot_volumes", "shapes", "limits")
+                     "subnets", "images", "image_shapes", "boot_volumes", "shapes", "limits",
+                     "capacity")
 UNRESOLVABLE_CLOSE = "close"
 
 
@@ -273,6 +298,10 @@ class Scenario:
                 _expect(entry.get("shape"), (str,), where + ".shape", "a text")
         self.shapes = _shapes(obj.get("shapes"))
         self.limits = _limits(obj.get("limits", {}))
+        self.capacity = {
+            domain: DomainCapacity(entry, "capacity." + domain)
+            for domain, entry in _expect(obj.get("capacity", {}), (dict,), "capacity",
+                                         "an object").items()}
         operations = _expect(obj.get("operations", {}), (dict,), "operations", "an object")
         for name in operations:
             if name not in OPERATIONS:
@@ -293,3 +322,8 @@ class Scenario:
             if answer is not None:
                 return answer
         return script.take()
+
+    def capacity_status(self, domain, when):
+        """What the domain has for a request made at `when` (seconds since 1970)."""
+        entry = self.capacity.get(domain)
+        return entry.status_at(when) if entry else CAPACITY_AVAILABLE
