@@ -9,15 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/compute_results.h"
 #include "cloud/setup_reads.h"
 
 namespace oci {
 
-// OCI_OCPUS and OCI_MEMORY_IN_GBS as the launcher sends them with every launch (also 0).
-struct InstanceSize {
-  double ocpus = 0;
-  double memoryInGBs = 0;
-};
+// The size judged here (InstanceSize, as the instance listing gives one) is OCI_OCPUS and
+// OCI_MEMORY_IN_GBS as the launcher sends them with every launch (also 0).
 
 // A flexible shape's ranges, each narrowed by the image's constraint when the image has one. An
 // absent range bounds nothing.

@@ -1089,6 +1089,8 @@ TEST_F(CheckEndToEnd, TheAlwaysFreeGuardIsJudgedAsTheLauncherWillJudgeIt) {
                  escaped("FAIL always free: VM.Standard.E4.Flex is not an Always Free shape -> set "
                          "OCI_SHAPE=VM.Standard.A1.Flex (2 OCPUs and 12 GB in all) or "
                          "VM.Standard.E2.1.Micro (2 instances), or turn OCI_ALWAYS_FREE_ONLY off"));
+}
+
 // The service limits a launch counts against, read before any launch: a size they have no room
 // for in any domain tried is a FAIL naming the limit (the launcher's LimitExceeded), some domains
 // without room a warning, and a limit that cannot be read a warning that stops nothing.
@@ -1167,12 +1169,6 @@ TEST_F(CheckEndToEnd, ServiceLimitsWithoutRoomForTheSizeAreNamedBeforeAnyLaunch)
     expectLines(limits, c.lines);
   }
 }
-
-}  // namespace
-}  // namespace oci
-
-namespace oci {
-namespace {
 
 // The capacity report of each domain tried, one line each, never a failure: the launcher does not
 // need it. A domain without the hardware names those whose report says they have it, the
