@@ -8,9 +8,9 @@
 
 #include "base/ascii.h"
 #include "base/format.h"
+#include "check/capacity_checks.h"
 #include "check/free_allowance_checks.h"
 #include "check/limit_checks.h"
-#include "check/capacity_checks.h"
 #include "check/nearest.h"
 #include "check/shape_checks.h"
 #include "cloud/compute.h"
