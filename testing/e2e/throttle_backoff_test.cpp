@@ -58,12 +58,13 @@ TEST(ThrottleBackoffEndToEnd, SkipsTicksWhileThrottledAndResumesAfter) {
     }
   }
   // An attempt's first line comes after its first call, which at this speed takes a few of the
-  // program's seconds (the first one, with its TLS handshakes, more): well within its minute.
+  // program's seconds (the first one, with its TLS handshakes, more; under an emulator some 20):
+  // within its minute, before the next tick.
   const int64_t minutes[] = {1, 3, 6, 11, 12};
   ASSERT_EQ(attempts.size(), std::size(minutes)) << result.standardError;
   for (size_t k = 0; k < attempts.size(); ++k) {
     EXPECT_GE(attempts[k], minutes[k] * 60) << k << "\n" << result.standardError;
-    EXPECT_LE(attempts[k], minutes[k] * 60 + 20) << k << "\n" << result.standardError;
+    EXPECT_LT(attempts[k], minutes[k] * 60 + 60) << k << "\n" << result.standardError;
   }
 
   ASSERT_EQ(decisions.size(), 4u) << result.standardError;
