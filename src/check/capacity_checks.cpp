@@ -19,15 +19,12 @@ constexpr std::string_view kWaits =
 constexpr std::string_view kNoHardware =
     "%s: HARDWARE_NOT_SUPPORTED: the domain has no hosts for %s, and a launch there ends the "
     "attempt with an error";
-constexpr std::string_view kSetDomains = "set OCI_AVAILABILITY_DOMAIN=%s";
 constexpr std::string_view kChooseShape = "choose an OCI_SHAPE the region's domains have hosts for";
 constexpr std::string_view kOtherStatus = "%s: the capacity report says %q for %s";
 constexpr std::string_view kFailed = "%s: %s";
 constexpr std::string_view kLaunchesAnyway =
     "nothing to fix for launching: without a clear report the launcher launches there as usual; "
     "run the check again in a few minutes to see the domain's capacity";
-// OCI_AVAILABILITY_DOMAIN's items are separated by "," alone: a blank would be part of a name.
-constexpr std::string_view kDomainSeparator = ",";
 
 // The shape and the size the report was asked about, as the lines tell it.
 std::string sizeAsked(const Config& cfg) {
@@ -72,7 +69,7 @@ std::string hardwareAdvice(CheckState& state, const std::vector<Asked>& tried) {
     domains = withHardware(ask(state, untried));
   }
   if (domains.empty()) return std::string(kChooseShape);
-  return format(kSetDomains, {joined(domains, kDomainSeparator)});
+  return setDomainsAdvice(domains);
 }
 
 }  // namespace

@@ -239,6 +239,10 @@ std::string shortestNumeral(double value) {
 
 }  // namespace
 
+std::string setDomainsAdvice(const std::vector<std::string>& domains) {
+  return "set OCI_AVAILABILITY_DOMAIN=" + joined(domains, ",");
+}
+
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
   std::string text;
   for (const std::string& item : items) {

@@ -21,6 +21,10 @@ std::optional<std::string> regionOfOcid(std::string_view ocid);
 // "a, b, c" (or joined by `separator`), or "none" for no items.
 std::string joined(const std::vector<std::string>& items, std::string_view separator = ", ");
 
+// The advice to try only `domains`: "set OCI_AVAILABILITY_DOMAIN=a,b", the items joined by ","
+// alone, since a blank would be part of a name. REQUIRES: !domains.empty().
+std::string setDomainsAdvice(const std::vector<std::string>& domains);
+
 // A bound or a setting as the service and the settings write it: whole, or with one decimal;
 // beyond 2^53, the shortest numeral that reads back as it (1e+300); an infinity or NaN as
 // +Inf, -Inf or NaN.

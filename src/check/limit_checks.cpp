@@ -28,7 +28,6 @@ constexpr std::string_view kDomainShort = "%s (%s)";
 constexpr std::string_view kSomeDomainsShort =
     "a launch in %s would end in LimitExceeded: the attempt ends there, and no domain after it "
     "is tried";
-constexpr std::string_view kSetDomains = "set OCI_AVAILABILITY_DOMAIN=%s";
 constexpr std::string_view kExceeded = "the launch would end in LimitExceeded: %s";
 constexpr std::string_view kInRegion = "%s has %s available in the region";
 constexpr std::string_view kInEveryDomain = "%s has %s available in every domain";
@@ -40,8 +39,6 @@ constexpr std::string_view kMakeRoom =
     "free what uses it, choose a smaller OCI_OCPUS or OCI_MEMORY_IN_GBS, or ask for a higher limit "
     "(the console's Limits, Quotas and Usage page)";
 constexpr std::string_view kInUse = "the census counts %d instance(s) of %s using them%s";
-// OCI_AVAILABILITY_DOMAIN's items are separated by "," alone: a blank would be part of a name.
-constexpr std::string_view kDomainSeparator = ",";
 
 std::string ocpus(double count) {
   return number(count) + (count == 1 ? " OCPU" : " OCPUs");
@@ -163,7 +160,7 @@ std::vector<LimitFinding> judgeLimits(const LimitQuestion& q, const Availability
   if (!withRoom.empty()) {
     return {{.verdict = Verdict::kWarn,
              .found = format(kSomeDomainsShort, {joined(short_)}),
-             .advice = format(kSetDomains, {joined(withRoom, kDomainSeparator)}),
+             .advice = setDomainsAdvice(withRoom),
              .lacksRoom = true}};
   }
   std::vector<LimitFinding> findings;

@@ -34,10 +34,7 @@ constexpr std::string_view kSomeDomainsLack =
 constexpr std::string_view kNoDomainOffers =
     "ListShapes lists %s in none of the domains the launcher tries (%s): every launch ends the "
     "attempt with an error";
-constexpr std::string_view kSetDomains = "set OCI_AVAILABILITY_DOMAIN=%s";
 constexpr std::string_view kChooseOfferedShape = "choose an OCI_SHAPE these domains offer";
-// OCI_AVAILABILITY_DOMAIN's items are separated by "," alone: a blank would be part of a name.
-constexpr std::string_view kDomainSeparator = ",";
 
 bool offers(const std::vector<Shape>& shapes, const std::string& name) {
   return std::ranges::find(shapes, name, &Shape::shape) != shapes.end();
@@ -143,11 +140,6 @@ CallResult<std::vector<std::string>> domainsOffering(CheckState& state,
   return offering;
 }
 
-// REQUIRES: !domains.empty().
-std::string setting(const std::vector<std::string>& domains) {
-  return format(kSetDomains, {joined(domains, kDomainSeparator)});
-}
-
 // The domains the launcher tries, as ListShapes tells which offer the shape, with the size's ok
 // line (`sizeOk`, when the size passed) in front of any other line. Domains the tenancy does not
 // list are left to the domains check.
@@ -179,14 +171,14 @@ void checkDomainsOffer(CheckState& state, const std::optional<std::string>& size
     });
     state.report.warn(kTopic,
                       format(kSomeDomainsLack, {cfg.Shape, joined(*offering), joined(lacking)}),
-                      setting(*offering));
+                      setDomainsAdvice(*offering));
     return;
   }
   // Whether the region's other domains offer it tells what to set.
   const auto elsewhere = domainsOffering(state, untried);
-  state.report.fail(
-      kTopic, format(kNoDomainOffers, {cfg.Shape, joined(tried)}),
-      elsewhere && !elsewhere->empty() ? setting(*elsewhere) : std::string(kChooseOfferedShape));
+  state.report.fail(kTopic, format(kNoDomainOffers, {cfg.Shape, joined(tried)}),
+                    elsewhere && !elsewhere->empty() ? setDomainsAdvice(*elsewhere)
+                                                     : std::string(kChooseOfferedShape));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "base/logger.h"
 #include "http/http.h"
 #include "launcher/attempt.h"
+#include "launcher/heartbeat.h"
 #include "notify/notifier.h"
 #include "settings/config.h"
 
@@ -27,9 +28,9 @@ namespace oci {
 
 // The mark is U+26D4 (no entry).
 inline constexpr std::string_view kWithheldTitle = "## \u26D4 OCI Launch Withheld (Always Free)";
-// The guard's line, region, shape, then OCPUs and memory with one decimal.
-inline constexpr std::string_view kWithheldBodyFormat =
-    "%s\n**Region**: %s\n**Shape**: %s\n\n**Specifications:**\n- OCPUs: %s\n- Memory: %s GB";
+// The guard's line, then the settings as the heartbeat shows them: region, shape, OCPUs and
+// memory with one decimal.
+inline constexpr std::string_view kWithheldBodyFormat = kHeartbeatBodyFormat;
 inline constexpr std::string_view kWithheldTags = "cloud,oci,always-free";
 
 // The message for a launch withheld by `line` (the guard's).
