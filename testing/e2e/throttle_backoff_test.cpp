@@ -1,6 +1,7 @@
 // OCI_BACKOFF_WHEN_THROTTLED in the real binary against the fake cloud, at 100 times speed:
-// census requests refused with 429 make the periodic mode skip 1, 2 and 4 ticks of its grid,
-// and the first attempt without a 429 puts it back on every tick.
+// requests refused with 429 (the census's, or discovery's, the census's and the launch's in
+// turn) make the periodic mode skip 1, 2 and 4 ticks of its grid, and the first attempt without
+// a 429 puts it back on every tick.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -22,19 +23,40 @@ std::string logTime(int64_t time) {
   return text;
 }
 
-// -t 1: the census at 1:00, 3:00 and 6:00 is refused with 429 (each call sent once: retries
+// What the fake refuses with 429, one refusal per attempt, in the order the attempts meet them.
+struct ThrottledCalls {
+  const char* name;
+  bool discovery;  // the first attempt's ListAvailabilityDomains, else a set domain
+  int census;      // ListInstances refusals after it
+  bool launch;     // the next attempt's LaunchInstance
+};
+
+class ThrottleBackoffEndToEnd : public ::testing::TestWithParam<ThrottledCalls> {};
+
+// -t 1: the attempts at 1:00, 3:00 and 6:00 each meet one 429 (each call sent once: retries
 // off), so the attempts after them come at 3:00, 6:00 and 11:00; the attempt at 11:00 finds the
 // one domain full, which ends the back-off, and the one at 12:00 creates the instance. About
 // eight seconds of real time.
-TEST(ThrottleBackoffEndToEnd, SkipsTicksWhileThrottledAndResumesAfter) {
+TEST_P(ThrottleBackoffEndToEnd, SkipsTicksWhileThrottledAndResumesAfter) {
+  const ThrottledCalls& calls = GetParam();
   testing::EndToEndHome home;
-  home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1";
+  if (calls.discovery) {
+    home.scenario["availability_domains"] = {"AD-1"};
+  } else {
+    home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1";
+  }
   home.settings["OCI_BACKOFF_WHEN_THROTTLED"] = "true";
   home.settings["OCI_SDK_DEFAULT_RETRY_ENABLED"] = "false";
   const json throttled = {
       {"status", 429}, {"code", "TooManyRequests"}, {"message", "User-rate limit exceeded"}};
-  home.scenario["operations"]["ListInstances"]["answers"] = {throttled, throttled, throttled};
-  home.scenario["operations"]["LaunchInstance"]["answers"] = {"out_of_capacity"};
+  auto& operations = home.scenario["operations"];
+  if (calls.discovery) operations["ListAvailabilityDomains"]["answers"] = {throttled};
+  operations["ListInstances"]["answers"] = json::array();
+  for (int i = 0; i < calls.census; ++i)
+    operations["ListInstances"]["answers"].push_back(throttled);
+  operations["LaunchInstance"]["answers"] = json::array();
+  if (calls.launch) operations["LaunchInstance"]["answers"].push_back(throttled);
+  operations["LaunchInstance"]["answers"].push_back("out_of_capacity");
   home.enableNtfy("tk_throttleBackoffSecret");
   home.secrets.add("ntfy token", "tk_throttleBackoffSecret");
   home.options.speedUp = 100;
@@ -46,11 +68,12 @@ TEST(ThrottleBackoffEndToEnd, SkipsTicksWhileThrottledAndResumesAfter) {
   ASSERT_EQ(records[0].text, "Starting script with 1 minutes delay.");
   const int64_t start = records[0].time;
 
-  // Each attempt's first line: the refused census, or the domain tried.
+  // Each attempt's first line: the refused discovery or census, or the domain tried.
   std::vector<int64_t> attempts;
   std::vector<std::string> decisions;
   for (const testing::Record& r : records) {
-    if (r.text.starts_with("Error listing instances: ") || r.text.starts_with("Trying domain: ")) {
+    if (r.text.starts_with("Error listing availability domains: ") ||
+        r.text.starts_with("Error listing instances: ") || r.text.starts_with("Trying domain: ")) {
       attempts.push_back(r.time - start);
     }
     if (r.text.starts_with("Throttled by OCI") || r.text.starts_with("No longer throttled")) {
@@ -90,8 +113,11 @@ TEST(ThrottleBackoffEndToEnd, SkipsTicksWhileThrottledAndResumesAfter) {
       announces(decisions[3], "No longer throttled: next attempt at %s, back on every tick", 12))
       << decisions[3];
 
-  EXPECT_EQ(home.requestsOf("ListInstances").size(), 5u);
-  EXPECT_EQ(home.launches().size(), 2u);
+  // No call is sent after a refused one in the same attempt.
+  const size_t attemptsPastDiscovery = calls.discovery ? 4 : 5;
+  EXPECT_EQ(home.requestsOf("ListAvailabilityDomains").size(), calls.discovery ? 5u : 0u);
+  EXPECT_EQ(home.requestsOf("ListInstances").size(), attemptsPastDiscovery);
+  EXPECT_EQ(home.launches().size(), attemptsPastDiscovery - calls.census);
   // Throttling started, the failure notice of the full domain, throttling ended, the success.
   const json notes = home.notifications();
   ASSERT_EQ(notes.size(), 4u) << notes.dump(1);
@@ -104,6 +130,12 @@ TEST(ThrottleBackoffEndToEnd, SkipsTicksWhileThrottledAndResumesAfter) {
     EXPECT_TRUE(body.starts_with(titles[i])) << i << ": " << body;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , ThrottleBackoffEndToEnd,
+    ::testing::Values(ThrottledCalls{"Census", false, 3, false},
+                      ThrottledCalls{"DiscoveryThenCensusThenLaunch", true, 1, true}),
+    [](const ::testing::TestParamInfo<ThrottledCalls>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace oci
