@@ -75,7 +75,7 @@ TEST(CheckCommandLine, HelpNotifyAndEverythingElseRefused) {
   for (std::string_view help : {"-h", "--help"}) {
     const auto parsed = parseCheckCommandLine({"oci-launcher-check", "--notify", help});
     EXPECT_TRUE(parsed.exit && parsed.exitStatus == 0 && !parsed.toStandardError);
-    EXPECT_TRUE(parsed.text.starts_with("Usage: oci-launcher-check [--notify]\n"));
+    EXPECT_TRUE(parsed.text.starts_with("Usage: oci-launcher-check [--notify] [-t MINUTES]\n"));
   }
   for (std::string_view wrong : {"-time", "--notify=yes", "check", "-"}) {
     const auto parsed = parseCheckCommandLine({"oci-launcher-check", wrong});

@@ -7,13 +7,15 @@ namespace oci {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: oci-launcher-check [--notify]\n"
+    "Usage: oci-launcher-check [--notify] [-t MINUTES]\n"
     "\n"
     "Checks what oci-launcher will meet when it runs in this folder, before it is left running:\n"
     "the settings (.env and the environment), the API key and its fingerprint, the region's\n"
     "hosts, the proxy and the trust anchors, the clock, authentication, the availability\n"
-    "domains, the subnet, the image and the shape, the boot volume, the instances already\n"
-    "counted against OCI_MAX_INSTANCES, and the ntfy server. It only reads: it launches\n"
+    "domains, the subnet, the image and the shape, the shape's host capacity in each domain\n"
+    "(OCI's capacity report) and the service limits it counts against, the boot volume, the\n"
+    "instances already counted against OCI_MAX_INSTANCES and, with OCI_ALWAYS_FREE_ONLY,\n"
+    "against the Always Free allowance, and the ntfy server. It only reads: it launches\n"
     "nothing and changes nothing.\n"
     "\n"
     "One line per check: ok, warn or FAIL, what it found, and after \"->\" what to do.\n"

@@ -887,11 +887,11 @@ TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_TRUE(
       result.standardError.starts_with("oci-launcher-check: unknown argument \"--launch\"\n"
-                                       "Usage: oci-launcher-check [--notify]\n"))
+                                       "Usage: oci-launcher-check [--notify] [-t MINUTES]\n"))
       << result.standardError;
   const auto help = home.run({"-h"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify]\n"));
+  EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify] [-t MINUTES]\n"));
 }
 
 // -t: the requests a day of that period with these settings (one domain named, so no listing),
