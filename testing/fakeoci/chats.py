@@ -31,7 +31,7 @@ _DISCORD_PATH = re.compile(r"^/api(?:/v\d+)?/webhooks/([^/]+)/([^/]+)$")
 _SLACK_PREFIX = "/services/"
 
 # The fake's own answer: a status and a body, in the service's Content-Type.
-Reply = collections.namedtuple("Reply", "status body")
+OwnAnswer = collections.namedtuple("OwnAnswer", "status body")
 
 
 def _json(value):
@@ -39,7 +39,7 @@ def _json(value):
 
 
 def service_of(host):
-    """"Telegram", "Discord", "Slack", or None for a host none of them serves."""
+    """The chat service at `host`: "Telegram", "Discord", "Slack", or None."""
     name = host.rpartition(":")[0] if host.count(":") == 1 else host
     return SERVICES.get(name.lower())
 
@@ -68,8 +68,8 @@ def not_found(service):
     if service == "Telegram":
         return _telegram_error(404, "Not Found")
     if service == "Discord":
-        return Reply(404, _json({"message": "404: Not Found", "code": 0}))
-    return Reply(404, b"no_service")
+        return OwnAnswer(404, _json({"message": "404: Not Found", "code": 0}))
+    return OwnAnswer(404, b"no_service")
 
 
 def own(scenario, request, operation, next_number):
@@ -83,7 +83,8 @@ def own(scenario, request, operation, next_number):
 
 
 def _telegram_error(status, description):
-    return Reply(status, _json({"ok": False, "error_code": status, "description": description}))
+    return OwnAnswer(status, _json({"ok": False, "error_code": status,
+                                    "description": description}))
 
 
 def _telegram_parameters(request):
@@ -126,7 +127,7 @@ def _telegram(telegram, request, operation, next_number):
     if token not in telegram.tokens:
         return _telegram_error(401, "Unauthorized")
     if operation == "TelegramGetMe":
-        return Reply(200, _json({"ok": True, "result": _bot(token)}))
+        return OwnAnswer(200, _json({"ok": True, "result": _bot(token)}))
     parameters = _telegram_parameters(request)
     if parameters is None:
         return _telegram_error(400, "Bad Request: can't parse JSON object")
@@ -137,13 +138,13 @@ def _telegram(telegram, request, operation, next_number):
     if chat is None:
         return _telegram_error(400, "Bad Request: chat not found")
     if operation == "TelegramGetChat":
-        return Reply(200, _json({"ok": True, "result": chat}))
+        return OwnAnswer(200, _json({"ok": True, "result": chat}))
     text = parameters.get("text")
     if not isinstance(text, str) or not text.strip():
         return _telegram_error(400, "Bad Request: message text is empty")
     if len(text) > TELEGRAM_TEXT_LIMIT:
         return _telegram_error(400, "Bad Request: message is too long")
-    return Reply(200, _json({"ok": True, "result": {
+    return OwnAnswer(200, _json({"ok": True, "result": {
         "message_id": next_number(), "from": _bot(token), "chat": chat,
         "date": int(time.time()), "text": text}}))
 
@@ -152,29 +153,29 @@ def _discord(discord, request, operation, next_number):
     webhook_id, token = _DISCORD_PATH.match(request.path).groups()
     webhook = discord.webhooks.get(webhook_id)
     if webhook is None:
-        return Reply(404, _json({"message": "Unknown Webhook", "code": 10015}))
+        return OwnAnswer(404, _json({"message": "Unknown Webhook", "code": 10015}))
     if token != webhook["token"]:
-        return Reply(401, _json({"message": "Invalid Webhook Token", "code": 50027}))
+        return OwnAnswer(401, _json({"message": "Invalid Webhook Token", "code": 50027}))
     if operation == "DiscordWebhookGet":
-        return Reply(200, _json(dict({"id": webhook_id, "type": 1, "avatar": None,
+        return OwnAnswer(200, _json(dict({"id": webhook_id, "type": 1, "avatar": None,
                                       "application_id": None}, **webhook)))
     try:
         message = json.loads(request.body)
     except ValueError:
         message = None
     if not isinstance(message, dict):
-        return Reply(400, _json({"message": "The request body contains invalid JSON.",
+        return OwnAnswer(400, _json({"message": "The request body contains invalid JSON.",
                                  "code": 50109}))
     content = message.get("content")
     if not isinstance(content, str) or not content:
-        return Reply(400, _json({"message": "Cannot send an empty message", "code": 50006}))
+        return OwnAnswer(400, _json({"message": "Cannot send an empty message", "code": 50006}))
     if len(content) > DISCORD_CONTENT_LIMIT:
-        return Reply(400, _json({"content": ["Must be 2000 or fewer in length."]}))
+        return OwnAnswer(400, _json({"content": ["Must be 2000 or fewer in length."]}))
     query = urllib.parse.parse_qs(request.query)
     if query.get("wait", ["false"])[0].lower() != "true":
-        return Reply(204, b"")
+        return OwnAnswer(204, b"")
     now = datetime.datetime.now(datetime.timezone.utc)
-    return Reply(200, _json({
+    return OwnAnswer(200, _json({
         "id": str(next_number()), "type": 0, "content": content,
         "channel_id": webhook["channel_id"],
         "author": {"id": webhook_id, "username": webhook["name"], "bot": True},
@@ -183,11 +184,11 @@ def _discord(discord, request, operation, next_number):
 
 def _slack(slack, request):
     if request.path not in slack.webhooks:
-        return Reply(404, b"no_service")
+        return OwnAnswer(404, b"no_service")
     try:
         payload = json.loads(request.body)
     except ValueError:
         payload = None
     if not isinstance(payload, dict) or not isinstance(payload.get("text"), str):
-        return Reply(400, b"invalid_payload")
-    return Reply(200, b"ok")
+        return OwnAnswer(400, b"invalid_payload")
+    return OwnAnswer(200, b"ok")
