@@ -229,6 +229,15 @@ class OwnAnswerTest(unittest.TestCase):
                     self.assertIn((name, value), reply.headers)
                 self.assertEqual(cloud.answer(req)[0].status, own_status)
 
+    def test_a_scripted_success_without_body_keeps_the_services_own_answer(self):
+        cloud = cloud_with({"operations": {"DiscordWebhook": {"default": {
+            "headers": {"X-RateLimit-Remaining": "0"}}}}})
+        reply, _, _ = cloud.answer(post(DISCORD, HOOK, {"content": "x"}))
+        self.assertEqual((reply.status, reply.body), (204, b""))
+        self.assertIn(("X-RateLimit-Remaining", "0"), reply.headers)
+        refused = cloud.answer(post(DISCORD, HOOK, {"content": "x" * 2001}))[0]
+        self.assertEqual(refused.status, 400)
+
     def test_chat_answers_carry_no_oci_headers(self):
         reply, _, verdict = Cloud().answer(request(TELEGRAM, "GET", BOT + "getMe"))
         self.assertEqual([name for name, _ in reply.headers], ["Content-Type", "Date"])
