@@ -12,7 +12,7 @@ GET /20181025/services/compute/limits/<name>/resourceAvailability on a limits ho
 (GetResourceAvailability), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or
 /opc/v2/... of a
 known metadata path (Metadata), POST /<topic> (ntfy) and GET /v1/health (NtfyHealth) on an ntfy
-host.
+host. api.telegram.org, discord.com and hooks.slack.com are the chat services of chats.py.
 """
 
 import collections
@@ -23,6 +23,7 @@ import threading
 import time
 import urllib.parse
 
+import chats
 import federation
 import metadata
 import signature
@@ -153,6 +154,9 @@ def region_of(host):
 
 def operation_of(request):
     service = service_of(request.host)
+    chat = chats.service_of(request.host)
+    if chat:
+        return chats.operation_of(chat, request.method, request.path)
     if service == "Identity":
         if request.method == "GET" and request.path == API + "/availabilityDomains":
             return "ListAvailabilityDomains"
@@ -298,9 +302,10 @@ class Cloud:
         with self._lock:
             scenario, identity, tokens = self.scenario, self._identity, self._tokens
         service = service_of(request.host)
+        chat = chats.service_of(request.host)
         operation = operation_of(request)
         verdict = {"checked": False, "valid": None, "reason": "", "key_id": None}
-        headers = [("Content-Type", "application/json"),
+        headers = [("Content-Type", chats.content_type(chat)),
                    ("Date", email.utils.formatdate(usegmt=True))]
         if service == "Metadata":
             return (self._metadata(scenario, identity, request, operation, headers), operation,
@@ -327,6 +332,9 @@ class Cloud:
             if scenario.verify_signatures and not checked.valid:
                 return Reply(401, headers, _error_body(AUTH_CODE, AUTH_MESSAGE)), operation, verdict
         if operation is None:
+            if chat:
+                status, body = chats.not_found(chat)
+                return Reply(status, headers, body), None, verdict
             if service is None:
                 return Reply(404, headers, _json({"code": 40401, "http": 404,
                                                   "error": "page not found"})), None, verdict
@@ -386,6 +394,8 @@ class Cloud:
             body = answer.body
         elif answer and answer.error is not None:
             body = _error_body(*answer.error)
+        elif 200 <= status < 300 and operation in chats.OPERATIONS:
+            status, body = chats.own(scenario, request, operation, self._next)
         elif 200 <= status < 300:
             try:
                 body, extra = self._own(scenario, request, operation, context)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The fake cloud: a loopback HTTP proxy that plays OCI's Identity and Compute services, an
-instance's metadata service and OCI's federation endpoint, and an ntfy server, for end-to-end
-tests, the demo and the benchmarks.
+instance's metadata service and OCI's federation endpoint, an ntfy server, and Telegram, Discord
+and a Slack-style webhook host, for end-to-end tests, the demo and the benchmarks.
 
   fakeoci.py --ca-dir DIR [--port N] [--reuse-ca] [--scenario FILE] [--watch-stdin]
 

@@ -12,7 +12,8 @@ from signature import load_public_key
 OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
               "Federation", "GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
               "GetBootVolume", "ListShapes", "NtfyHealth", "GetResourceAvailability",
-              "CreateComputeCapacityReport")
+              "CreateComputeCapacityReport", "TelegramSendMessage", "TelegramGetMe",
+              "TelegramGetChat", "DiscordWebhook", "DiscordWebhookGet", "SlackWebhook")
 # Operations whose scripts branch on what a request names: the availability domain of a launch or
 # of a capacity report, the metadata path below /opc/v1/ or /opc/v2/, the limit whose
 # availability is read.
@@ -24,6 +25,13 @@ CAPACITY_MESSAGE = "Out of host capacity."
 DEFAULT_ALPN = ("h2", "http/1.1")
 DEFAULT_TENANCY = "ocid1.tenancy.oc1..fakeinstancetenancy"
 DEFAULT_TOKEN_LIFETIME = 1200
+# What the chat services know when the scenario leaves them out: one bot and the chat it is in,
+# one Discord webhook, one Slack webhook.
+DEFAULT_TELEGRAM_TOKEN = "123456789:fake-telegram-token"
+DEFAULT_TELEGRAM_CHAT = "987654321"
+DEFAULT_DISCORD_ID = "111111111111111111"
+DEFAULT_DISCORD_TOKEN = "fake-discord-token"
+DEFAULT_SLACK_PATH = "/services/TFAKE0000/BFAKE0000/fakeslacksecret"
 
 
 class ScenarioError(Exception):
@@ -210,6 +218,51 @@ def _limits(records):
     return records
 
 
+class Telegram:
+    """The bot tokens the Bot API accepts and the chats their bot is in."""
+
+    def __init__(self, obj, where="telegram"):
+        _only(obj, ("tokens", "chats"), where)
+        self.tokens = _expect(obj.get("tokens", [DEFAULT_TELEGRAM_TOKEN]), (list,),
+                              where + ".tokens", "a list")
+        for i, token in enumerate(self.tokens):
+            _expect(token, (str,), "%s.tokens[%d]" % (where, i), "a text")
+        self.chats = _expect(obj.get("chats", {DEFAULT_TELEGRAM_CHAT: {
+            "type": "private", "first_name": "Fake", "username": "fake_user"}}), (dict,),
+                             where + ".chats", "an object")
+        for chat_id, record in self.chats.items():
+            _expect(record, (dict,), "%s.chats.%s" % (where, chat_id), "an object")
+
+
+class Discord:
+    """The webhooks Discord knows: {id: record with its `token`}."""
+
+    def __init__(self, obj, where="discord"):
+        _only(obj, ("webhooks",), where)
+        webhooks = _expect(obj.get("webhooks", {DEFAULT_DISCORD_ID: {
+            "token": DEFAULT_DISCORD_TOKEN}}), (dict,), where + ".webhooks", "an object")
+        self.webhooks = {}
+        for webhook_id, record in webhooks.items():
+            at = "%s.webhooks.%s" % (where, webhook_id)
+            _expect(record, (dict,), at, "an object")
+            _expect(record.get("token"), (str,), at + ".token", "a text")
+            self.webhooks[webhook_id] = dict({
+                "name": "Fake Webhook", "channel_id": "222222222222222222",
+                "guild_id": "333333333333333333"}, **record)
+
+
+class Slack:
+    """The paths of the incoming webhooks the Slack-style host serves."""
+
+    def __init__(self, obj, where="slack"):
+        _only(obj, ("webhooks",), where)
+        self.webhooks = _expect(obj.get("webhooks", [DEFAULT_SLACK_PATH]), (list,),
+                                where + ".webhooks", "a list")
+        for i, path in enumerate(self.webhooks):
+            if not isinstance(path, str) or not path.startswith("/services/"):
+                _fail("%s.webhooks[%d]" % (where, i), "must be a path under /services/")
+
+
 CAPACITY_STATUSES = ("AVAILABLE", "OUT_OF_HOST_CAPACITY", "HARDWARE_NOT_SUPPORTED")
 CAPACITY_AVAILABLE = "AVAILABLE"
 
@@ -236,7 +289,7 @@ _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handsha
                      "refuse_connect", "unresolvable", "untrusted_certificate",
                      "availability_domains", "instances", "operations", "instance_principal",
                      "subnets", "images", "image_shapes", "boot_volumes", "shapes", "limits",
-                     "capacity")
+                     "capacity", "telegram", "discord", "slack")
 UNRESOLVABLE_CLOSE = "close"
 
 
@@ -312,6 +365,9 @@ class Scenario:
         principal = obj.get("instance_principal")
         self.instance_principal = (None if principal is None else
                                    InstancePrincipal(principal))
+        self.telegram = Telegram(obj.get("telegram", {}))
+        self.discord = Discord(obj.get("discord", {}))
+        self.slack = Slack(obj.get("slack", {}))
 
     def next_answer(self, operation, branch=None):
         """The scripted answer for this request, or None for the fake's own. `branch` picks the

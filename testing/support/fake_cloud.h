@@ -1,11 +1,12 @@
 // Starts the fake cloud (testing/fakeoci/fakeoci.py) for one test and stops it at the end.
 //
 // The fake is a loopback HTTP proxy that ends CONNECT tunnels with TLS from its own test CA and
-// plays the Identity and Compute services, an ntfy server, and for instance principals an
-// instance's metadata service and the auth service's federation endpoint. Code under test reaches
-// it only as a user's proxy would be reached: ScopedProxy points the proxy variables at it, and
-// OCI_DEFAULT_CERTS_PATH names caPemPath() or caDerPath(). The scenario format and the records
-// are described in testing/fakeoci/README.md.
+// plays the Identity and Compute services, an ntfy server, the chat services beside it (Telegram
+// on api.telegram.org, Discord on discord.com, a Slack-style webhook host on hooks.slack.com),
+// and for instance principals an instance's metadata service and the auth service's federation
+// endpoint. Code under test reaches it only as a user's proxy would be reached: ScopedProxy
+// points the proxy variables at it, and OCI_DEFAULT_CERTS_PATH names caPemPath() or caDerPath().
+// The scenario format and the records are described in testing/fakeoci/README.md.
 //
 // A fake that cannot start or a control call that fails means the test cannot say anything;
 // the harness then throws std::runtime_error, which GoogleTest reports as the test's failure.
