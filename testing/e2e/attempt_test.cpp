@@ -34,7 +34,7 @@ class AttemptEndToEnd : public ::testing::Test {
 
 TEST_F(AttemptEndToEnd, FirstDomainHasRoom) {
   const auto result = home.run();
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.logLines(), (Lines{"Trying domain:  AD-1", "Instance created"}));
   ASSERT_EQ(home.launches().size(), 1u);
   for (const auto& r : home.fake.requests()) EXPECT_TRUE(r["signature"]["valid"].get<bool>());
@@ -151,7 +151,7 @@ TEST_F(AttemptEndToEnd, NotificationFailuresAreLoggedAndChangeNothing) {
   EXPECT_TRUE(
       lines[2].starts_with("Failed to send NTFY notification: failed to send ntfy notification: "))
       << lines[2];
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
 }
 
 // DEL, the line and paragraph separators, and the bidirectional embeddings, overrides and

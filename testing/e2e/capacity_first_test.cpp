@@ -36,7 +36,7 @@ class CapacityFirstEndToEnd : public ::testing::Test {
 
 TEST_F(CapacityFirstEndToEnd, OnlyTheFirstDomainReportedAvailableGetsALaunch) {
   const auto result = home.run();
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.logLines(),
             (Lines{"Skipping domain AD-1: capacity report says OUT_OF_HOST_CAPACITY",
                    "Skipping domain AD-2: capacity report says HARDWARE_NOT_SUPPORTED",

@@ -891,7 +891,8 @@ TEST_F(CheckEndToEnd, AWrongCommandLineExitsWithTwoAndChecksNothing) {
       << result.standardError;
   const auto help = home.run({"-h"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_TRUE(help.standardError.starts_with("Usage: oci-launcher-check [--notify] [-t MINUTES]\n"));
+  EXPECT_TRUE(
+      help.standardError.starts_with("Usage: oci-launcher-check [--notify] [-t MINUTES]\n"));
 }
 
 // -t: the requests a day of that period with these settings (one domain named, so no listing),

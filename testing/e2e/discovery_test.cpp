@@ -51,7 +51,7 @@ TEST_F(DiscoveryTest, AuthenticationErrorIsSentOnce) {
 TEST_F(DiscoveryTest, ConfiguredDomainsSendNoDiscovery) {
   home.settings["OCI_AVAILABILITY_DOMAIN"] = "AD-1,AD-2";
   const testing::BinaryRun result = home.run();
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(discoveryRequests().size(), 0u) << result.standardError;
 }
 

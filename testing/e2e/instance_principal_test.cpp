@@ -49,7 +49,7 @@ TEST_F(InstancePrincipalEndToEnd, LaunchesInTheInstancesRegionWithoutAnApiKey) {
   home.scenario["operations"]["LaunchInstance"]["by_domain"]["AD-1"]["answers"] = {
       "out_of_capacity"};
   const auto result = home.run();
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.logLines(),
             (Lines{std::string(kFallbackLine), "Trying domain:  AD-1",
                    "Domain out of capacity:  AD-1", "Trying domain:  AD-2", "Instance created"}))

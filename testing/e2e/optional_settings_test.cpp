@@ -109,7 +109,7 @@ TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
   home.enableNtfy(kNtfyToken);
   home.settings["NTFY_NOTIFY_FAILURES"] = "false";
   const auto result = home.run({"-t", "1"});
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_EQ(result.logLines(), (Lines{"Starting script with 1 minutes delay.",
                                       "Trying domain:  AD-1", "Domain out of capacity:  AD-1",
                                       "Failed to create instance", "Trying domain:  AD-1",
