@@ -49,6 +49,7 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
   for (const auto& c : cases) {
     const testing::LocalZone zone("UTC0");
     testing::FakeClock clock;
+    testing::FakeSleeper sleeper{clock};
     testing::CapturingSink sink;
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
@@ -58,7 +59,7 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
     cfg.NTFYServer = "https://n";
     cfg.NTFYTopic = "t";
     cfg.NTFYToken = kToken;
-    const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+    const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
     if (c.success) {
       handleSuccess(cfg, notifiers, logger);
     } else {
@@ -75,6 +76,7 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
 TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
   const testing::LocalZone zone("UTC0");
   testing::FakeClock clock;
+  testing::FakeSleeper sleeper{clock};
   testing::CapturingSink sink;
   Logger logger(clock, sink);
   testing::ScriptedTransport transport;
@@ -84,7 +86,7 @@ TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
   cfg.NTFYServer = "https://n";
   cfg.NTFYTopic = "t";
   cfg.NTFYNotifyFailures = false;
-  const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+  const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
   handleFailure(cfg, notifiers, logger);
   EXPECT_TRUE(transport.requests.empty());
   handleSuccess(cfg, notifiers, logger);
@@ -112,6 +114,7 @@ TEST(OutcomeHandlers, NeverLogTheToken) {
   };
   for (const auto& script : scripts) {
     testing::FakeClock clock;
+    testing::FakeSleeper sleeper{clock};
     testing::CapturingSink sink;
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
@@ -121,7 +124,7 @@ TEST(OutcomeHandlers, NeverLogTheToken) {
     cfg.NTFYServer = "https://n";
     cfg.NTFYTopic = "t";
     cfg.NTFYToken = kToken;
-    handleSuccess(cfg, notifiersFor(cfg, transport, clock, logger), logger);
+    handleSuccess(cfg, notifiersFor(cfg, transport, clock, sleeper, logger), logger);
     ASSERT_FALSE(sink.writes.empty());
     EXPECT_EQ(sink.all().find(kToken), std::string::npos) << sink.all();
     EXPECT_NE(findHeader(transport.requests.at(0).headers, "Authorization"), std::nullopt);
@@ -145,6 +148,7 @@ TEST(NotificationGoes, AgreesWithWhatIsPosted) {
   };
   for (const auto& c : cases) {
     testing::FakeClock clock;
+    testing::FakeSleeper sleeper{clock};
     testing::CapturingSink sink;
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
@@ -155,7 +159,7 @@ TEST(NotificationGoes, AgreesWithWhatIsPosted) {
     cfg.NTFYTopic = c.topic;
     cfg.NTFYNotifyFailures = c.notifyFailures;
     EXPECT_EQ(notificationGoes(cfg, c.success), c.goes);
-    const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+    const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
     if (c.success) {
       handleSuccess(cfg, notifiers, logger);
     } else {
