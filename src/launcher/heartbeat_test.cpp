@@ -150,6 +150,22 @@ TEST_F(HeartbeatTest, PassedPointsGiveOneHeartbeatAndTheGridStays) {
   EXPECT_EQ(transport.requests.size(), 4u);
 }
 
+// The heartbeat goes to every channel that is on, ntfy or not, and to Telegram without a sound.
+TEST_F(HeartbeatTest, GoesToTheOtherChannelsTooTelegramSilently) {
+  Config telegramOnly = heartbeatSettings(1);
+  telegramOnly.NTFYEnabled = false;
+  telegramOnly.TelegramBotToken = "123:abc";
+  telegramOnly.TelegramChatID = "42";
+  transport.answer(200, R"({"ok":true})");
+  run(3, minutes(20), {AttemptReport{kFull, telegramOnly}});
+  ASSERT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(transport.requests[0].url, "https://api.telegram.org/bot123:abc/sendMessage");
+  EXPECT_NE(transport.requests[0].body->find(R"("disable_notification":true)"), std::string::npos);
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"Still trying after 3 attempts since 2025/01/31 09:42:05\n",
+                                      "Telegram notification sent successfully\n"}));
+}
+
 TEST_F(HeartbeatTest, ReportsTheLastAttemptAndTheLatestSettingsThatLoaded) {
   transport.answer(200);
   Config renamed = heartbeatSettings(1);

@@ -98,6 +98,28 @@ TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
                              "2025/01/31 09:42:05 NTFY notification sent successfully\n"}));
 }
 
+// NTFY_NOTIFY_FAILURES governs every channel, not ntfy alone.
+TEST(OutcomeHandlers, FailureNoticesOffHoldBackEveryChannel) {
+  const testing::LocalZone zone("UTC0");
+  testing::FakeClock clock;
+  testing::FakeSleeper sleeper{clock};
+  testing::CapturingSink sink;
+  Logger logger(clock, sink);
+  testing::ScriptedTransport transport;
+  transport.answer(204);
+  Config cfg;
+  cfg.DiscordWebhookURL = "https://discord.example/api/webhooks/1/x";
+  cfg.NTFYNotifyFailures = false;
+  EXPECT_FALSE(notificationGoes(cfg, false));
+  EXPECT_TRUE(notificationGoes(cfg, true));
+  const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
+  handleFailure(cfg, notifiers, logger);
+  EXPECT_TRUE(transport.requests.empty());
+  handleSuccess(cfg, notifiers, logger);
+  EXPECT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(sink.writes.back(), "2025/01/31 09:42:05 Discord notification sent successfully\n");
+}
+
 TEST(OutcomeHandlers, NeverLogTheToken) {
   // The token in every place a careless text could pick it up from: the header, a redirect,
   // a transport error about the request.
