@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json_body.h"
 #include "base/quote.h"
 #include "base/utf8.h"
 
@@ -126,6 +127,18 @@ std::optional<std::chrono::milliseconds> retryAfterHeader(const HttpResponse& an
     return std::nullopt;
   }
   return waitFromSeconds(static_cast<double>(seconds));
+}
+
+std::optional<nlohmann::json> answerObject(const HttpResponse& answer) {
+  if (answer.bodyError) return std::nullopt;
+  auto json = parseJsonBody(answer.body);
+  if (!json || !json->is_object()) return std::nullopt;
+  return std::move(*json);
+}
+
+std::string textMember(const nlohmann::json& object, std::string_view name) {
+  const auto member = object.find(name);
+  return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
 }
 
 std::optional<std::chrono::milliseconds> waitFromSeconds(double seconds) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ std::string hideWebhookUrl(std::string text, std::string_view url);
 // The seconds a Retry-After header asks for: a whole number of seconds; nullopt when absent or
 // in another form (an HTTP date is taken for a long wait).
 std::optional<std::chrono::milliseconds> retryAfterHeader(const HttpResponse& answer);
+
+// The answer's body as a JSON object, read within base/json_body.h's bounds; nullopt when the
+// body is incomplete, not JSON, past the bounds or not an object.
+std::optional<nlohmann::json> answerObject(const HttpResponse& answer);
+
+// The text member `name` of `object`; empty when absent or not a string.
+std::string textMember(const nlohmann::json& object, std::string_view name);
 
 // A wait in seconds as a JSON number (Discord's may be fractional): nullopt when not a number or
 // negative.

@@ -1,6 +1,5 @@
 #include "notify/discord.h"
 
-#include "base/json_body.h"
 #include "base/json_writer.h"
 #include "notify/chat_service.h"
 #include "notify/ntfy.h"
@@ -8,16 +7,9 @@
 namespace oci {
 namespace {
 
-std::optional<nlohmann::json> decoded(const HttpResponse& answer) {
-  if (answer.bodyError) return std::nullopt;
-  auto json = parseJsonBody(answer.body);
-  if (!json || !json->is_object()) return std::nullopt;
-  return std::move(*json);
-}
-
 // Discord's body gives the wait to the millisecond; its header only in whole seconds.
 std::optional<std::chrono::milliseconds> retryAfter(const HttpResponse& answer) {
-  if (const auto json = decoded(answer)) {
+  if (const auto json = answerObject(answer)) {
     const auto seconds = json->find("retry_after");
     if (seconds != json->end() && seconds->is_number()) {
       return waitFromSeconds(seconds->get<double>());
@@ -27,10 +19,8 @@ std::optional<std::chrono::milliseconds> retryAfter(const HttpResponse& answer) 
 }
 
 std::string errorMessage(const HttpResponse& answer) {
-  const auto json = decoded(answer);
-  if (!json) return {};
-  const auto text = json->find("message");
-  return text != json->end() && text->is_string() ? text->get<std::string>() : std::string();
+  const auto json = answerObject(answer);
+  return json ? textMember(*json, "message") : std::string();
 }
 
 Status postUnhidden(const Config& cfg, const Message& message, HttpTransport& transport,

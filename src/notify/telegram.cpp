@@ -33,15 +33,8 @@ Result<std::string> requestBody(const Config& cfg, const Message& message) {
   return json.take();
 }
 
-std::optional<nlohmann::json> decoded(const HttpResponse& answer) {
-  if (answer.bodyError) return std::nullopt;
-  auto json = parseJsonBody(answer.body);
-  if (!json || !json->is_object()) return std::nullopt;
-  return std::move(*json);
-}
-
 std::optional<std::chrono::milliseconds> retryAfter(const HttpResponse& answer) {
-  const auto json = decoded(answer);
+  const auto json = answerObject(answer);
   if (!json) return std::nullopt;
   const auto parameters = json->find("parameters");
   if (parameters == json->end() || !parameters->is_object()) return std::nullopt;
@@ -51,10 +44,8 @@ std::optional<std::chrono::milliseconds> retryAfter(const HttpResponse& answer) 
 }
 
 std::string description(const HttpResponse& answer) {
-  const auto json = decoded(answer);
-  if (!json) return {};
-  const auto text = json->find("description");
-  return text != json->end() && text->is_string() ? text->get<std::string>() : std::string();
+  const auto json = answerObject(answer);
+  return json ? textMember(*json, "description") : std::string();
 }
 
 Status judge(const HttpResponse& answer) {
