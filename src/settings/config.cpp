@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/format.h"
+#include "base/utf8.h"
 
 namespace oci {
 namespace {
@@ -97,11 +98,22 @@ bool validAllowance(float value) {
   return std::isfinite(value) && value >= 0;
 }
 
+// What a paste from a web page or a chat brings along: ASCII and Unicode blanks, control and
+// invisible format characters, and bytes that are not UTF-8. None belongs in a token or a URL.
+bool isBlankOrControl(const utf8::Rune& rune) {
+  const char32_t c = rune.value;
+  return !rune.valid || c <= U' ' || (c >= 0x7F && c <= 0xA0) || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;
+}
+
 bool hasBlankOrControl(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= ' ' || byte == 0x7F;
-  });
+  for (size_t at = 0; at < text.size();) {
+    const utf8::Rune rune = utf8::decode(text.substr(at));
+    if (isBlankOrControl(rune)) return true;
+    at += rune.width;
+  }
+  return false;
 }
 
 bool isAsciiDigit(char c) {

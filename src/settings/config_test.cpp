@@ -104,6 +104,7 @@ TEST(ConfigValidate, ChannelSettings) {
       {"a positive chat id", token, "123456789", "", "", ""},
       {"a channel name", token, "@my_channel", "", "", ""},
       {"a port and a scheme in capitals", "", "", "HTTPS://chat.example:8443/hooks/s3cret", "", ""},
+      {"letters beyond ASCII", "", "", "", "https://b\u00FCcher.example/hook", ""},
       {"token without chat", token, "", "", "", kTogether},
       {"chat without token", "", "-100", "", "", kTogether},
       {"blank in the token", "123 456:AAE", "1", "", "",
@@ -124,6 +125,12 @@ TEST(ConfigValidate, ChannelSettings) {
       {"slack with a blank", "", "", "", "https://hooks.slack.com/ s3cret",
        "SLACK_WEBHOOK_URL holds a blank or control character"},
       {"slack with DEL", "", "", "", slack + "\x7f",
+       "SLACK_WEBHOOK_URL holds a blank or control character"},
+      {"a no-break space pasted after the token", token + "\u00A0", "1", "", "",
+       "TELEGRAM_BOT_TOKEN holds a blank or control character"},
+      {"a zero-width space in the webhook", "", "", "https://discord.com/api/\u200Bwebhooks/s3cret",
+       "", "DISCORD_WEBHOOK_URL holds a blank or control character"},
+      {"a byte that is not UTF-8", "", "", "", slack + "\xFF",
        "SLACK_WEBHOOK_URL holds a blank or control character"},
   };
   for (const auto& c : cases) {
