@@ -44,7 +44,7 @@ class ThrottledScheduleTest : public ::testing::Test, protected testing::FakeSer
       return end.created();
     };
     runSchedule(period, attempt, services, {}, [&](const UpcomingTicks& ticks) {
-      return backoff.afterFailedAttempt(ticks, clock, transport, logger);
+      return backoff.afterFailedAttempt(ticks, clock, sleeper, transport, logger);
     });
     return starts;
   }

@@ -25,7 +25,7 @@ Message withheldMessage(const Config& cfg, std::string_view line) {
 }
 
 void AllowanceNotice::record(const AttemptReport& report, HttpTransport& transport,
-                             Logger& logger) {
+                             Sleeper& sleeper, Logger& logger) {
   const AttemptEnd& end = report.end;
   if (reachedLaunch(end)) {
     told_.clear();
@@ -34,7 +34,7 @@ void AllowanceNotice::record(const AttemptReport& report, HttpTransport& transpo
   if (end.kind != AttemptEnd::Kind::kAllowanceWithheld || end.withheldBecause == told_) return;
   told_ = end.withheldBecause;
   if (!report.settings) return;
-  const Notifiers notifiers = notifiersFor(*report.settings, transport, clock_, logger);
+  const Notifiers notifiers = notifiersFor(*report.settings, transport, clock_, sleeper, logger);
   postToEach(notifiers, withheldMessage(*report.settings, told_), logger);
 }
 

@@ -43,7 +43,8 @@ class AllowanceNotice {
 
   // Takes one attempt's end, posting withheldMessage through the settings' channels when the
   // guard withheld it for a reason other than the one last told.
-  void record(const AttemptReport& report, HttpTransport& transport, Logger& logger);
+  void record(const AttemptReport& report, HttpTransport& transport, Sleeper& sleeper,
+              Logger& logger);
 
  private:
   const Clock& clock_;

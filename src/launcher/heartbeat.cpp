@@ -93,14 +93,14 @@ void Heartbeat::record(const AttemptReport& report) {
   if (report.settings) settings_ = report.settings;
 }
 
-void Heartbeat::sendIfDue(HttpTransport& transport, Logger& logger) {
+void Heartbeat::sendIfDue(HttpTransport& transport, Sleeper& sleeper, Logger& logger) {
   const FailureNotice notice = std::exchange(notice_, FailureNotice::kNone);
   if (notice == FailureNotice::kWithHeartbeat) {
     logger.printf(kHeartbeatFoldedLine, {attempts_, localTimestamp(startWall_)});
   }
   if (notice != FailureNotice::kNone) return;
   if (!settings_ || !takeDuePoints(*settings_)) return;
-  const Notifiers notifiers = notifiersFor(*settings_, transport, clock_, logger);
+  const Notifiers notifiers = notifiersFor(*settings_, transport, clock_, sleeper, logger);
   if (notifiers.empty()) return;
 
   logger.printf(kHeartbeatLine, {attempts_, localTimestamp(startWall_)});

@@ -123,7 +123,7 @@ class Heartbeat {
   // notify/notifier.h): a failed post is logged as any failed notification ("Failed to send NTFY
   // notification: %v") and not repeated. With notifications off (no channel on,
   // notify/channels.h) the point passes without a line or a message.
-  void sendIfDue(HttpTransport& transport, Logger& logger);
+  void sendIfDue(HttpTransport& transport, Sleeper& sleeper, Logger& logger);
 
  private:
   // The failure notice of the latest attempt, as sendIfDue needs to know it.

@@ -90,7 +90,7 @@ class HeartbeatTest : public ::testing::Test, protected testing::FakeServices {
     for (int i = 0; i < count; ++i) {
       clock.advance(i == 0 ? period + lasts : period);
       heartbeat.record(reports[std::min<size_t>(i, reports.size() - 1)]);
-      heartbeat.sendIfDue(transport, logger);
+      heartbeat.sendIfDue(transport, sleeper, logger);
       sentAfter.push_back(transport.requests.size());
     }
     return sentAfter;
@@ -142,12 +142,28 @@ TEST_F(HeartbeatTest, PassedPointsGiveOneHeartbeatAndTheGridStays) {
   transport.answer(200);
   clock.advance(minutes(29) + seconds(19));  // 7:59:59
   heartbeat.record({kFull, heartbeatSettings(1)});
-  heartbeat.sendIfDue(transport, logger);
+  heartbeat.sendIfDue(transport, sleeper, logger);
   EXPECT_EQ(transport.requests.size(), 3u);
   clock.advance(seconds(1));
   heartbeat.record({kFull, heartbeatSettings(1)});
-  heartbeat.sendIfDue(transport, logger);
+  heartbeat.sendIfDue(transport, sleeper, logger);
   EXPECT_EQ(transport.requests.size(), 4u);
+}
+
+// The heartbeat goes to every channel that is on, ntfy or not, and to Telegram without a sound.
+TEST_F(HeartbeatTest, GoesToTheOtherChannelsTooTelegramSilently) {
+  Config telegramOnly = heartbeatSettings(1);
+  telegramOnly.NTFYEnabled = false;
+  telegramOnly.TelegramBotToken = "123:abc";
+  telegramOnly.TelegramChatID = "42";
+  transport.answer(200, R"({"ok":true})");
+  run(3, minutes(20), {AttemptReport{kFull, telegramOnly}});
+  ASSERT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(transport.requests[0].url, "https://api.telegram.org/bot123:abc/sendMessage");
+  EXPECT_NE(transport.requests[0].body->find(R"("disable_notification":true)"), std::string::npos);
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{"Still trying after 3 attempts since 2025/01/31 09:42:05\n",
+                                      "Telegram notification sent successfully\n"}));
 }
 
 TEST_F(HeartbeatTest, ReportsTheLastAttemptAndTheLatestSettingsThatLoaded) {
@@ -176,7 +192,7 @@ TEST_F(HeartbeatTest, NothingGoesWhenOffOrSilent) {
     for (int i = 0; i < 5; ++i) {
       fresh.clock.advance(hours(1));
       quiet.record({kFull, settings});
-      quiet.sendIfDue(fresh.transport, fresh.logger);
+      quiet.sendIfDue(fresh.transport, fresh.sleeper, fresh.logger);
     }
     EXPECT_TRUE(fresh.transport.requests.empty());
     EXPECT_TRUE(fresh.sink.writes.empty());
@@ -209,13 +225,13 @@ TEST_F(HeartbeatTest, APointPassingAfterAPlainFailureNoticeWaitsForTheNextAttemp
   EXPECT_EQ(heartbeat.foldIntoFailureNotice(cfg), "");
   clock.advance(seconds(5));  // the notice took its time: 1:00:03
   heartbeat.record({kFull, cfg});
-  heartbeat.sendIfDue(transport, logger);
+  heartbeat.sendIfDue(transport, sleeper, logger);
   EXPECT_TRUE(transport.requests.empty());
   EXPECT_TRUE(sink.writes.empty());
 
   clock.advance(minutes(20));
   heartbeat.record({census, cfg});
-  heartbeat.sendIfDue(transport, logger);
+  heartbeat.sendIfDue(transport, sleeper, logger);
   ASSERT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(transport.requests[0].body, ntfyBody(heartbeatMessage(cfg, 2, kStarted, census)));
 
@@ -223,11 +239,11 @@ TEST_F(HeartbeatTest, APointPassingAfterAPlainFailureNoticeWaitsForTheNextAttemp
   transport.answer(200);
   clock.advance(minutes(39) + seconds(56));  // 1:59:59
   heartbeat.record({census, cfg});
-  heartbeat.sendIfDue(transport, logger);
+  heartbeat.sendIfDue(transport, sleeper, logger);
   EXPECT_EQ(transport.requests.size(), 1u);
   clock.advance(seconds(1));
   heartbeat.record({census, cfg});
-  heartbeat.sendIfDue(transport, logger);
+  heartbeat.sendIfDue(transport, sleeper, logger);
   EXPECT_EQ(transport.requests.size(), 2u);
 }
 

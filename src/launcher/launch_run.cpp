@@ -13,16 +13,17 @@ bool LaunchRun::attempt() {
   });
   heartbeat_.record(report);
   backoff_.record(report);
-  allowanceNotice_.record(report, services_.transport, services_.logger);
+  allowanceNotice_.record(report, services_.transport, services_.sleeper, services_.logger);
   return report.end.created();
 }
 
 void LaunchRun::afterFailedAttempt() {
-  heartbeat_.sendIfDue(services_.transport, services_.logger);
+  heartbeat_.sendIfDue(services_.transport, services_.sleeper, services_.logger);
 }
 
 int64_t LaunchRun::ticksToSkip(const UpcomingTicks& ticks) {
-  return backoff_.afterFailedAttempt(ticks, services_.clock, services_.transport, services_.logger);
+  return backoff_.afterFailedAttempt(ticks, services_.clock, services_.sleeper, services_.transport,
+                                     services_.logger);
 }
 
 }  // namespace oci

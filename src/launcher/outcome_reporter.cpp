@@ -9,8 +9,8 @@ NotifyingReporter::NotifyingReporter(Services& services, FailureNoticePostscript
     : services_(services), postscript_(std::move(postscript)) {}
 
 void NotifyingReporter::report(const Config& settings, bool created) {
-  const Notifiers notifiers =
-      notifiersFor(settings, services_.transport, services_.clock, services_.logger);
+  const Notifiers notifiers = notifiersFor(settings, services_.transport, services_.clock,
+                                           services_.sleeper, services_.logger);
   if (created) {
     handleSuccess(settings, notifiers, services_.logger);
     return;

@@ -37,7 +37,8 @@ void ThrottleBackoff::record(const AttemptReport& report) {
 }
 
 int64_t ThrottleBackoff::afterFailedAttempt(const UpcomingTicks& ticks, const Clock& clock,
-                                            HttpTransport& transport, Logger& logger) {
+                                            Sleeper& sleeper, HttpTransport& transport,
+                                            Logger& logger) {
   if (!settings_ || !settings_->BackoffWhenThrottled) {
     inARow_ = 0;
     return 0;
@@ -47,21 +48,23 @@ int64_t ThrottleBackoff::afterFailedAttempt(const UpcomingTicks& ticks, const Cl
     inARow_ = 0;
     const auto next = ticks.attemptAt(0);
     logger.printf(kNoLongerThrottledLine, {localTimestamp(next)});
-    notify(kNoLongerThrottledTitle, kNoLongerThrottledBodyFormat, next, clock, transport, logger);
+    notify(kNoLongerThrottledTitle, kNoLongerThrottledBodyFormat, next, clock, sleeper, transport,
+           logger);
     return 0;
   }
   ++inARow_;
   const int64_t skipped = ticksToSkip(inARow_, ticks.period);
   const auto next = ticks.attemptAt(skipped);
   logger.printf(kThrottledLine, {localTimestamp(next), skipped});
-  if (inARow_ == 1) notify(kThrottledTitle, kThrottledBodyFormat, next, clock, transport, logger);
+  if (inARow_ == 1)
+    notify(kThrottledTitle, kThrottledBodyFormat, next, clock, sleeper, transport, logger);
   return skipped;
 }
 
 void ThrottleBackoff::notify(std::string_view title, std::string_view bodyFormat,
                              std::chrono::system_clock::time_point next, const Clock& clock,
-                             HttpTransport& transport, Logger& logger) const {
-  const Notifiers notifiers = notifiersFor(*settings_, transport, clock, logger);
+                             Sleeper& sleeper, HttpTransport& transport, Logger& logger) const {
+  const Notifiers notifiers = notifiersFor(*settings_, transport, clock, sleeper, logger);
   if (notifiers.empty()) return;
   const Message message{std::string(title),
                         format(bodyFormat, {describeEnd(lastEnd_), localTimestamp(next)}),

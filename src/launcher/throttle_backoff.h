@@ -69,14 +69,14 @@ class ThrottleBackoff {
   void record(const AttemptReport& report);
 
   // After the recorded attempt, which created nothing: how many of `ticks` to skip, with its
-  // line and notification as the header says. `clock`, `transport` and `logger` serve the
-  // notification.
-  int64_t afterFailedAttempt(const UpcomingTicks& ticks, const Clock& clock,
+  // line and notification as the header says. `clock`, `sleeper`, `transport` and `logger` serve
+  // the notification.
+  int64_t afterFailedAttempt(const UpcomingTicks& ticks, const Clock& clock, Sleeper& sleeper,
                              HttpTransport& transport, Logger& logger);
 
  private:
   void notify(std::string_view title, std::string_view bodyFormat,
-              std::chrono::system_clock::time_point next, const Clock& clock,
+              std::chrono::system_clock::time_point next, const Clock& clock, Sleeper& sleeper,
               HttpTransport& transport, Logger& logger) const;
 
   AttemptEnd lastEnd_;

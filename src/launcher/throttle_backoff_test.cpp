@@ -101,7 +101,7 @@ class ThrottleBackoffTest : public ::testing::Test, protected testing::FakeServi
     std::vector<int64_t> skipped;
     for (const AttemptEnd& end : ends) {
       backoff.record({end, settings});
-      skipped.push_back(backoff.afterFailedAttempt(ticks, clock, transport, logger));
+      skipped.push_back(backoff.afterFailedAttempt(ticks, clock, sleeper, transport, logger));
     }
     return skipped;
   }
@@ -174,9 +174,9 @@ TEST_F(ThrottleBackoffTest, OffOrWithNotificationsOffChangesNothingOrOnlyTheMess
 // An attempt whose settings did not load keeps the latest that did.
 TEST_F(ThrottleBackoffTest, AnAttemptWithoutSettingsKeepsTheLatestThatLoaded) {
   backoff.record({kThrottled, backoffSettings(true)});
-  EXPECT_EQ(backoff.afterFailedAttempt(ticks, clock, transport, logger), 1);
+  EXPECT_EQ(backoff.afterFailedAttempt(ticks, clock, sleeper, transport, logger), 1);
   backoff.record({kThrottled, std::nullopt});
-  EXPECT_EQ(backoff.afterFailedAttempt(ticks, clock, transport, logger), 2);
+  EXPECT_EQ(backoff.afterFailedAttempt(ticks, clock, sleeper, transport, logger), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Which channels the settings turn on: the one place that decides who hears of an outcome or a
-// heartbeat. Today ntfy alone (NTFYEnabled and a topic).
+// heartbeat: ntfy (NTFYEnabled and a topic), Telegram (a bot token and a chat id), Discord (a
+// webhook URL) and a Slack-style webhook (a webhook URL), each on its own, in that order.
 #pragma once
 
 #include "base/clock.h"
@@ -14,8 +15,9 @@ namespace oci {
 bool notificationsOn(const Config& cfg);
 
 // The channels the settings turn on, in order; empty when none is. Each copies what it needs of
-// `cfg`; `transport`, `clock` and `logger` must outlive them.
+// `cfg`; `transport`, `clock`, `sleeper` (the wait after a short 429) and `logger` must outlive
+// them.
 Notifiers notifiersFor(const Config& cfg, HttpTransport& transport, const Clock& clock,
-                       Logger& logger);
+                       Sleeper& sleeper, Logger& logger);
 
 }  // namespace oci

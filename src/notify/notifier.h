@@ -1,7 +1,7 @@
 // What the program tells the user's phone, and the channels that carry it. A Message is made
 // once (an outcome, the heartbeat) and handed to every Notifier the settings turn on
-// (channels.h); each channel renders it in its own way and posts it. ntfy is the first channel
-// (ntfy.h).
+// (channels.h); each channel renders it in its own way and posts it: ntfy (ntfy.h), Telegram
+// (telegram.h), Discord (discord.h) and Slack-style webhooks (slack.h).
 #pragma once
 
 #include <cstdint>

@@ -49,6 +49,7 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
   for (const auto& c : cases) {
     const testing::LocalZone zone("UTC0");
     testing::FakeClock clock;
+    testing::FakeSleeper sleeper{clock};
     testing::CapturingSink sink;
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
@@ -58,7 +59,7 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
     cfg.NTFYServer = "https://n";
     cfg.NTFYTopic = "t";
     cfg.NTFYToken = kToken;
-    const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+    const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
     if (c.success) {
       handleSuccess(cfg, notifiers, logger);
     } else {
@@ -75,6 +76,7 @@ TEST(OutcomeHandlers, LogTheOutcomeThenTheNotificationsFate) {
 TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
   const testing::LocalZone zone("UTC0");
   testing::FakeClock clock;
+  testing::FakeSleeper sleeper{clock};
   testing::CapturingSink sink;
   Logger logger(clock, sink);
   testing::ScriptedTransport transport;
@@ -84,7 +86,7 @@ TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
   cfg.NTFYServer = "https://n";
   cfg.NTFYTopic = "t";
   cfg.NTFYNotifyFailures = false;
-  const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+  const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
   handleFailure(cfg, notifiers, logger);
   EXPECT_TRUE(transport.requests.empty());
   handleSuccess(cfg, notifiers, logger);
@@ -94,6 +96,28 @@ TEST(OutcomeHandlers, FailureNoticesOffLeaveTheLineAndTheSuccessNotice) {
                              "2025/01/31 09:42:05 Failed to create instance\n",
                              "2025/01/31 09:42:05 Instance created\n",
                              "2025/01/31 09:42:05 NTFY notification sent successfully\n"}));
+}
+
+// NTFY_NOTIFY_FAILURES governs every channel, not ntfy alone.
+TEST(OutcomeHandlers, FailureNoticesOffHoldBackEveryChannel) {
+  const testing::LocalZone zone("UTC0");
+  testing::FakeClock clock;
+  testing::FakeSleeper sleeper{clock};
+  testing::CapturingSink sink;
+  Logger logger(clock, sink);
+  testing::ScriptedTransport transport;
+  transport.answer(204);
+  Config cfg;
+  cfg.DiscordWebhookURL = "https://discord.example/api/webhooks/1/x";
+  cfg.NTFYNotifyFailures = false;
+  EXPECT_FALSE(notificationGoes(cfg, false));
+  EXPECT_TRUE(notificationGoes(cfg, true));
+  const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
+  handleFailure(cfg, notifiers, logger);
+  EXPECT_TRUE(transport.requests.empty());
+  handleSuccess(cfg, notifiers, logger);
+  EXPECT_EQ(transport.requests.size(), 1u);
+  EXPECT_EQ(sink.writes.back(), "2025/01/31 09:42:05 Discord notification sent successfully\n");
 }
 
 TEST(OutcomeHandlers, NeverLogTheToken) {
@@ -112,6 +136,7 @@ TEST(OutcomeHandlers, NeverLogTheToken) {
   };
   for (const auto& script : scripts) {
     testing::FakeClock clock;
+    testing::FakeSleeper sleeper{clock};
     testing::CapturingSink sink;
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
@@ -121,7 +146,7 @@ TEST(OutcomeHandlers, NeverLogTheToken) {
     cfg.NTFYServer = "https://n";
     cfg.NTFYTopic = "t";
     cfg.NTFYToken = kToken;
-    handleSuccess(cfg, notifiersFor(cfg, transport, clock, logger), logger);
+    handleSuccess(cfg, notifiersFor(cfg, transport, clock, sleeper, logger), logger);
     ASSERT_FALSE(sink.writes.empty());
     EXPECT_EQ(sink.all().find(kToken), std::string::npos) << sink.all();
     EXPECT_NE(findHeader(transport.requests.at(0).headers, "Authorization"), std::nullopt);
@@ -145,6 +170,7 @@ TEST(NotificationGoes, AgreesWithWhatIsPosted) {
   };
   for (const auto& c : cases) {
     testing::FakeClock clock;
+    testing::FakeSleeper sleeper{clock};
     testing::CapturingSink sink;
     Logger logger(clock, sink);
     testing::ScriptedTransport transport;
@@ -155,7 +181,7 @@ TEST(NotificationGoes, AgreesWithWhatIsPosted) {
     cfg.NTFYTopic = c.topic;
     cfg.NTFYNotifyFailures = c.notifyFailures;
     EXPECT_EQ(notificationGoes(cfg, c.success), c.goes);
-    const Notifiers notifiers = notifiersFor(cfg, transport, clock, logger);
+    const Notifiers notifiers = notifiersFor(cfg, transport, clock, sleeper, logger);
     if (c.success) {
       handleSuccess(cfg, notifiers, logger);
     } else {

@@ -1,6 +1,12 @@
 #include "settings/config.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+
+#include "base/format.h"
+#include "base/utf8.h"
 
 namespace oci {
 namespace {
@@ -73,11 +79,87 @@ const Field<Config> kFields[] = {
      "false",
      {},
      &C::CheckCapacityFirst},
+    {"TelegramBotToken", T::kText, "TELEGRAM_BOT_TOKEN", {}, {}, &C::TelegramBotToken},
+    {"TelegramChatID", T::kText, "TELEGRAM_CHAT_ID", {}, {}, &C::TelegramChatID},
+    {"DiscordWebhookURL", T::kText, "DISCORD_WEBHOOK_URL", {}, {}, &C::DiscordWebhookURL},
+    {"SlackWebhookURL", T::kText, "SLACK_WEBHOOK_URL", {}, {}, &C::SlackWebhookURL},
 };
+
+constexpr std::string_view kTelegramHalfSet =
+    "TELEGRAM_BOT_TOKEN and TELEGRAM_CHAT_ID must be set together";
+constexpr std::string_view kBlankOrControlFormat = "%s holds a blank or control character";
+constexpr std::string_view kBadChatId =
+    "TELEGRAM_CHAT_ID must be an integer (a group's or channel's is negative, such as "
+    "-1001234567890) or @channelname";
+constexpr std::string_view kNotHttpsWebhookFormat = "%s must be an https:// address with a host";
 
 // An allowance is an amount: a negative or infinite one would let every launch pass or none.
 bool validAllowance(float value) {
   return std::isfinite(value) && value >= 0;
+}
+
+// What a paste from a web page or a chat brings along: ASCII and Unicode blanks, control and
+// invisible format characters, and bytes that are not UTF-8. None belongs in a token or a URL.
+bool isBlankOrControl(const utf8::Rune& rune) {
+  const char32_t c = rune.value;
+  return !rune.valid || c <= U' ' || (c >= 0x7F && c <= 0xA0) || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0xFEFF;
+}
+
+bool hasBlankOrControl(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const utf8::Rune rune = utf8::decode(text.substr(at));
+    if (isBlankOrControl(rune)) return true;
+    at += rune.width;
+  }
+  return false;
+}
+
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Telegram names a chat by its 64-bit id or a public one by "@username".
+bool validChatId(std::string_view id) {
+  if (id.starts_with('@')) {
+    const std::string_view name = id.substr(1);
+    return !name.empty() && std::ranges::all_of(name, [](char c) {
+      return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    });
+  }
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+  return error == std::errc() && end == id.data() + id.size() && !id.starts_with('+');
+}
+
+// "https://", then a host: user information and a port around it do not count as one.
+bool httpsWithHost(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (url.size() < kScheme.size() ||
+      !std::ranges::equal(url.substr(0, kScheme.size()), kScheme,
+                          [](char a, char b) { return std::tolower(a) == b; })) {
+    return false;
+  }
+  std::string_view authority = url.substr(kScheme.size());
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority = authority.substr(at + 1);
+  }
+  const std::string_view host = authority.substr(0, authority.rfind(':'));
+  return !host.empty();
+}
+
+Status checkSecretText(std::string_view key, std::string_view value) {
+  if (hasBlankOrControl(value)) return fail(format(kBlankOrControlFormat, {key}));
+  return {};
+}
+
+Status checkWebhook(std::string_view key, std::string_view url) {
+  if (url.empty()) return {};
+  if (auto text = checkSecretText(key, url); !text) return text;
+  if (!httpsWithHost(url)) return fail(format(kNotHttpsWebhookFormat, {key}));
+  return {};
 }
 
 }  // namespace
@@ -90,7 +172,16 @@ Status Config::validate() const {
   }
   if (!validAllowance(AlwaysFreeA1Ocpus)) return fail(std::string(kBadA1Ocpus));
   if (!validAllowance(AlwaysFreeA1MemoryInGbs)) return fail(std::string(kBadA1Memory));
-  return {};
+  if (TelegramBotToken.empty() != TelegramChatID.empty()) {
+    return fail(std::string(kTelegramHalfSet));
+  }
+  if (auto token = checkSecretText("TELEGRAM_BOT_TOKEN", TelegramBotToken); !token) return token;
+  if (auto chat = checkSecretText("TELEGRAM_CHAT_ID", TelegramChatID); !chat) return chat;
+  if (!TelegramChatID.empty() && !validChatId(TelegramChatID)) return fail(std::string(kBadChatId));
+  if (auto discord = checkWebhook("DISCORD_WEBHOOK_URL", DiscordWebhookURL); !discord) {
+    return discord;
+  }
+  return checkWebhook("SLACK_WEBHOOK_URL", SlackWebhookURL);
 }
 
 std::span<const Field<Config>> configFields() {

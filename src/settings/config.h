@@ -54,10 +54,23 @@ struct Config {
   float AlwaysFreeA1MemoryInGbs = 0;
   // OCI_CHECK_CAPACITY_FIRST, default false: ask a domain's capacity report before launching there
   bool CheckCapacityFirst = false;
+  // TELEGRAM_BOT_TOKEN and TELEGRAM_CHAT_ID: the Telegram channel, on when both are set. The
+  // token is a secret: never logged.
+  std::string TelegramBotToken;
+  std::string TelegramChatID;  // an integer (groups and channels are negative) or "@channelname"
+  // DISCORD_WEBHOOK_URL: the Discord channel, on when set. A secret: never logged.
+  std::string DiscordWebhookURL;
+  // SLACK_WEBHOOK_URL: a webhook that takes {"text": …} (Slack, Mattermost, Rocket.Chat …), on
+  // when set. A secret: never logged.
+  std::string SlackWebhookURL;
 
   // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
   // volume without at least one availability domain (empty items count); an Always Free
-  // allowance (OCPUs, then memory) that is negative or not finite.
+  // allowance (OCPUs, then memory) that is negative or not finite; a Telegram token without a
+  // chat id or the other way round; then, variable by variable (TELEGRAM_BOT_TOKEN,
+  // TELEGRAM_CHAT_ID, DISCORD_WEBHOOK_URL, SLACK_WEBHOOK_URL), a blank or control character, a
+  // chat id that is neither an integer nor "@name", a webhook that is not https:// with a host.
+  // No error text repeats the value of one of the four: they are secrets.
   Status validate() const;
 
   bool operator==(const Config&) const = default;
@@ -65,8 +78,9 @@ struct Config {
 
 // The twenty fields from OCI_REGION to NTFY_PRIORITY, then OCI_ASSIGN_PUBLIC_IP,
 // NTFY_NOTIFY_FAILURES, NTFY_HEARTBEAT_HOURS, OCI_BACKOFF_WHEN_THROTTLED, OCI_ALWAYS_FREE_ONLY,
-// OCI_ALWAYS_FREE_A1_OCPUS, OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS and OCI_CHECK_CAPACITY_FIRST, in
-// record order. The later ones come last so that the conversion errors of the first twenty keep
+// OCI_ALWAYS_FREE_A1_OCPUS, OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS, OCI_CHECK_CAPACITY_FIRST,
+// TELEGRAM_BOT_TOKEN, TELEGRAM_CHAT_ID, DISCORD_WEBHOOK_URL and SLACK_WEBHOOK_URL, in record
+// order. The later ones come last so that the conversion errors of the first twenty keep
 // their order.
 std::span<const Field<Config>> configFields();
 

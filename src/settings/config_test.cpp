@@ -81,6 +81,75 @@ TEST(ConfigValidate, AlwaysFreeAllowancesAreAmounts) {
   }
 }
 
+// The channels' settings are secrets: an error names the variable and never shows the value.
+TEST(ConfigValidate, ChannelSettings) {
+  struct Case {
+    std::string_view name;
+    std::string token, chat, discord, slack;
+    std::string_view error;  // empty: accepted
+  };
+  constexpr std::string_view kTogether =
+      "TELEGRAM_BOT_TOKEN and TELEGRAM_CHAT_ID must be set together";
+  constexpr std::string_view kChat =
+      "TELEGRAM_CHAT_ID must be an integer (a group's or channel's is negative, such as "
+      "-1001234567890) or @channelname";
+  constexpr std::string_view kDiscord =
+      "DISCORD_WEBHOOK_URL must be an https:// address with a host";
+  constexpr std::string_view kSlack = "SLACK_WEBHOOK_URL must be an https:// address with a host";
+  const std::string token = "123456:AAE-s3cret_tok";
+  const std::string discord = "https://discord.com/api/webhooks/42/s3cret";
+  const std::string slack = "https://hooks.slack.com/services/T0/B0/s3cret";
+  const Case cases[] = {
+      {"all four", token, "-1001234567890", discord, slack, ""},
+      {"a positive chat id", token, "123456789", "", "", ""},
+      {"a channel name", token, "@my_channel", "", "", ""},
+      {"a port and a scheme in capitals", "", "", "HTTPS://chat.example:8443/hooks/s3cret", "", ""},
+      {"letters beyond ASCII", "", "", "", "https://b\u00FCcher.example/hook", ""},
+      {"token without chat", token, "", "", "", kTogether},
+      {"chat without token", "", "-100", "", "", kTogether},
+      {"blank in the token", "123 456:AAE", "1", "", "",
+       "TELEGRAM_BOT_TOKEN holds a blank or control character"},
+      {"newline in the chat", token, "1\n", "", "",
+       "TELEGRAM_CHAT_ID holds a blank or control character"},
+      {"chat id a word", token, "mychannel", "", "", kChat},
+      {"chat id with a plus", token, "+100", "", "", kChat},
+      {"chat id beyond 64 bits", token, "-99999999999999999999", "", "", kChat},
+      {"bare @", token, "@", "", "", kChat},
+      {"chat name with a dash", token, "@my-channel", "", "", kChat},
+      {"discord over http", "", "", "http://discord.com/api/webhooks/42/s3cret", "", kDiscord},
+      {"discord without host", "", "", "https:///api/webhooks/42/s3cret", "", kDiscord},
+      {"discord with user but no host", "", "", "https://s3cret@:443/x", "", kDiscord},
+      {"discord with a tab", "", "", discord + "\t", "",
+       "DISCORD_WEBHOOK_URL holds a blank or control character"},
+      {"slack not a URL", "", "", "", "hooks.slack.com/services/s3cret", kSlack},
+      {"slack with a blank", "", "", "", "https://hooks.slack.com/ s3cret",
+       "SLACK_WEBHOOK_URL holds a blank or control character"},
+      {"slack with DEL", "", "", "", slack + "\x7f",
+       "SLACK_WEBHOOK_URL holds a blank or control character"},
+      {"a no-break space pasted after the token", token + "\u00A0", "1", "", "",
+       "TELEGRAM_BOT_TOKEN holds a blank or control character"},
+      {"a zero-width space in the webhook", "", "", "https://discord.com/api/\u200Bwebhooks/s3cret",
+       "", "DISCORD_WEBHOOK_URL holds a blank or control character"},
+      {"a byte that is not UTF-8", "", "", "", slack + "\xFF",
+       "SLACK_WEBHOOK_URL holds a blank or control character"},
+  };
+  for (const auto& c : cases) {
+    Config cfg;
+    cfg.TelegramBotToken = c.token;
+    cfg.TelegramChatID = c.chat;
+    cfg.DiscordWebhookURL = c.discord;
+    cfg.SlackWebhookURL = c.slack;
+    const Status status = cfg.validate();
+    if (c.error.empty()) {
+      EXPECT_TRUE(status.has_value()) << c.name;
+    } else {
+      ASSERT_FALSE(status.has_value()) << c.name;
+      EXPECT_EQ(status.error().message(), c.error) << c.name;
+      EXPECT_EQ(status.error().message().find("s3cret"), std::string::npos) << c.name;
+    }
+  }
+}
+
 // The table drives the loader; a type that disagrees with its member, a repeated key or member
 // would fill the wrong field or none.
 TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
@@ -118,14 +187,15 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(configFields().size(), 28u);
-  EXPECT_EQ(members.size(), 28u);
+  EXPECT_EQ(configFields().size(), 32u);
+  EXPECT_EQ(members.size(), 32u);
   EXPECT_EQ(configFields().front().key, "OCI_REGION");
   EXPECT_EQ(configFields()[19].key, "NTFY_PRIORITY");
   EXPECT_EQ(configFields()[22].key, "NTFY_HEARTBEAT_HOURS");
   EXPECT_EQ(configFields()[23].key, "OCI_BACKOFF_WHEN_THROTTLED");
   EXPECT_EQ(configFields()[26].key, "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS");
-  EXPECT_EQ(configFields().back().key, "OCI_CHECK_CAPACITY_FIRST");
+  EXPECT_EQ(configFields()[27].key, "OCI_CHECK_CAPACITY_FIRST");
+  EXPECT_EQ(configFields().back().key, "SLACK_WEBHOOK_URL");
 }
 
 }  // namespace
