@@ -27,8 +27,9 @@ bool notificationsOn(const Config& cfg) {
 Notifiers notifiersFor(const Config& cfg, HttpTransport& transport, const Clock& clock,
                        Sleeper& sleeper, Logger& logger) {
   Notifiers notifiers;
-  if (ntfyOn(cfg))
+  if (ntfyOn(cfg)) {
     notifiers.push_back(std::make_unique<NtfyNotifier>(cfg, transport, clock, logger));
+  }
   if (telegramOn(cfg)) {
     notifiers.push_back(std::make_unique<TelegramNotifier>(cfg, transport, sleeper, logger));
   }
