@@ -242,7 +242,9 @@ ChannelState checkDiscord(CheckState& state) {
                       format(kUnreadableAdviceFormat, {"Discord"}));
     return ChannelState::kUsable;
   }
-  state.report.ok(kDiscordTopic, format("the webhook %q exists (%s)", {name, shown}));
+  state.report.ok(kDiscordTopic, name.empty()
+                                     ? format("the webhook exists (%s)", {shown})
+                                     : format("the webhook %q exists (%s)", {name, shown}));
   return ChannelState::kUsable;
 }
 

@@ -1405,6 +1405,16 @@ TEST_F(CheckChannelsEndToEnd, EachChannelMistakeIsNamedWithWhatToDo) {
         ".+ -> check the proxy: something other than Discord may have answered",
         sentTo("Discord")},
        0},
+      {"a public channel by its @name",
+       [](Settings& s, json& c) {
+         s = {{"TELEGRAM_BOT_TOKEN", std::string(kBotToken)}, {"TELEGRAM_CHAT_ID", "@oci_news"}};
+         c["telegram"]["chats"]["@oci_news"] = {
+             {"type", "channel"}, {"title", "OCI News"}, {"username", "oci_news"}};
+       },
+       {"ok   ntfy: .*", kBotFound,
+        "ok   telegram chat: the bot finds the chat OCI News @oci_news \\(channel\\)",
+        sentTo("Telegram")},
+       0},
       {"ntfy off, Telegram on: ntfy's line alone",
        [](Settings& s, json&) {
          s = {{"NTFY_ENABLED", "false"},
