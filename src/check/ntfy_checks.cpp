@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "base/json_body.h"
 #include "http/user_info.h"
+#include "notify/channels.h"
 #include "notify/ntfy.h"
 #include "notify/redirect.h"
 
@@ -101,7 +102,8 @@ void checkNtfy(CheckState& state, bool sendTestMessage) {
   const Config& cfg = state.settings;
   if (!cfg.NTFYEnabled) {
     state.report.ok("ntfy", "off (NTFY_ENABLED is not true): the launcher sends no notification");
-    if (sendTestMessage) {
+    // Another channel takes the test message then; the line above says enough of ntfy.
+    if (sendTestMessage && !notificationsOn(cfg)) {
       state.report.warn("test notification",
                         "not sent: notifications are off (NTFY_ENABLED is not true)",
                         "set NTFY_ENABLED=true and NTFY_TOPIC to your topic, then run "

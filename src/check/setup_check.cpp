@@ -1,5 +1,6 @@
 #include "check/setup_check.h"
 
+#include "check/chat_checks.h"
 #include "check/cloud_checks.h"
 #include "check/credential_checks.h"
 #include "check/free_allowance_checks.h"
@@ -20,6 +21,7 @@ bool runSetupCheck(Services& services, const CheckOptions& options, LogSink& out
   if (checkKeyAndCredentials(state) && checkRegionAndNetwork(state)) checkCloud(state);
   checkRequestRate(state, options.minutes);
   checkNtfy(state, options.sendTestNotification);
+  checkChatChannels(state, options.sendTestNotification);
   return !report.anyFailed();
 }
 

@@ -9,9 +9,9 @@
 //   trust anchors, a host unreached the cloud checks
 //   authentication                  domains, subnet, image and shape, boot volume, census
 //
-// The ntfy checks and, with OCI_ALWAYS_FREE_ONLY, the size against the Always Free allowance
-// need only the settings; what already uses the allowance comes with the census, and the request
-// rate of -t reads the domains when listed.
+// The notification checks (ntfy, then the chat channels) and, with OCI_ALWAYS_FREE_ONLY, the size
+// against the Always Free allowance need only the settings; what already uses the allowance comes
+// with the census, and the request rate of -t reads the domains when listed.
 #pragma once
 
 #include <cstdint>

@@ -1232,5 +1232,234 @@ TEST_F(CheckEndToEnd, EachDomainTriedShowsItsCapacityReport) {
   }
 }
 
+// The chat channels beside ntfy: each configured one read as far as it has a read-only call,
+// the test message of --notify sent through each, and no token or webhook URL in any line.
+class CheckChannelsEndToEnd : public CheckEndToEnd {
+ protected:
+  static constexpr std::string_view kBotToken = "123456789:fake-telegram-token";
+  static constexpr std::string_view kDiscordUrl =
+      "https://discord.com/api/webhooks/111111111111111111/fake-discord-token";
+  static constexpr std::string_view kSlackUrl =
+      "https://hooks.slack.com/services/TFAKE0000/BFAKE0000/fakeslacksecret";
+
+  void SetUp() override {
+    CheckEndToEnd::SetUp();
+    home.secrets.add("Telegram bot token", std::string(kBotToken));
+    home.secrets.add("Telegram token's secret part", "fake-telegram-token");
+    home.secrets.add("Discord webhook token", "fake-discord-token");
+    home.secrets.add("Slack webhook secret", "fakeslacksecret");
+    home.secrets.add("refused bot token", "wrong-token-secret");
+  }
+
+  // Every channel on, with the fake's own token, chat and webhooks.
+  Settings channelSettings() const {
+    Settings settings = healthySettings();
+    settings["TELEGRAM_BOT_TOKEN"] = std::string(kBotToken);
+    settings["TELEGRAM_CHAT_ID"] = "987654321";
+    settings["DISCORD_WEBHOOK_URL"] = std::string(kDiscordUrl);
+    settings["SLACK_WEBHOOK_URL"] = std::string(kSlackUrl);
+    return settings;
+  }
+
+  int requestsOf(std::string_view operation) const {
+    return static_cast<int>(std::ranges::count_if(
+        home.fake.requests(), [&](const json& r) { return r["operation"] == operation; }));
+  }
+};
+
+// The lines of the notification checks, from ntfy's on.
+Lines channelLines(const Lines& lines) {
+  const auto first = std::ranges::find_if(
+      lines, [](const std::string& line) { return line.substr(4).starts_with(" ntfy: "); });
+  return Lines(first, lines.end());
+}
+
+const std::string kSentToNtfy =
+    "ok   test notification: sent to topic launches at https://ntfy\\.example\\.test/launches; "
+    "it should show on your phone now";
+const std::string kNtfyHealthy =
+    "ok   ntfy: https://ntfy\\.example\\.test is healthy \\(answered in [0-9]+ ms\\)";
+const std::string kBotFound = "ok   telegram: the token is the bot's Fake Bot @fake_bot";
+const std::string kChatFound =
+    "ok   telegram chat: the bot finds the chat Fake @fake_user \\(private\\)";
+const std::string kWebhookFound =
+    "ok   discord: the webhook \"Fake Webhook\" exists \\(https://discord\\.com/api/webhooks/"
+    "<hidden>\\)";
+const std::string kSlackSet =
+    "ok   slack: https://hooks\\.slack\\.com/<hidden> is set; such a webhook has no read-only "
+    "call, so only oci-launcher-check --notify tries it";
+std::string sentTo(std::string_view channel) {
+  return "ok   test notification: sent to " + std::string(channel) + "; it should show there now";
+}
+
+TEST_F(CheckChannelsEndToEnd, EveryChannelIsCheckedAndTakesOneTestMessage) {
+  const Run run = check(channelSettings(), healthyScenario(), {"--notify"});
+  EXPECT_EQ(run.exitStatus, 0) << ::testing::PrintToString(run.lines);
+  expectLines(channelLines(run.lines),
+              {kNtfyHealthy, kSentToNtfy, kBotFound, kChatFound, sentTo("Telegram"), kWebhookFound,
+               sentTo("Discord"), kSlackSet, sentTo("the Slack webhook")});
+  for (const auto& [operation, count] :
+       std::vector<std::pair<std::string, int>>{{"ntfy", 1},
+                                                {"TelegramGetMe", 1},
+                                                {"TelegramGetChat", 1},
+                                                {"TelegramSendMessage", 1},
+                                                {"DiscordWebhookGet", 1},
+                                                {"DiscordWebhook", 1},
+                                                {"SlackWebhook", 1}}) {
+    EXPECT_EQ(requestsOf(operation), count) << operation;
+  }
+  // Without --notify the channels are only read.
+  const Run quiet = check(channelSettings(), healthyScenario());
+  EXPECT_EQ(quiet.exitStatus, 0);
+  expectLines(channelLines(quiet.lines),
+              {kNtfyHealthy, kBotFound, kChatFound, kWebhookFound, kSlackSet});
+  EXPECT_EQ(requestsOf("TelegramSendMessage"), 1);
+  EXPECT_EQ(requestsOf("DiscordWebhook"), 1);
+  EXPECT_EQ(requestsOf("SlackWebhook"), 1);
+}
+
+TEST_F(CheckChannelsEndToEnd, EachChannelMistakeIsNamedWithWhatToDo) {
+  const std::string refusedPost =
+      "warn test notification: not sent to %s: its check above failed "
+      "-> fix what it names, then run oci-launcher-check --notify again";
+  struct Case {
+    std::string name;
+    std::function<void(Settings&, json&)> setup;
+    std::vector<std::string> lines;  // from ntfy's line on, with --notify
+    int exitStatus = 1;
+  };
+  const Case cases[] = {
+      {"a chat the bot does not know",
+       [](Settings& s, json&) {
+         s = {{"TELEGRAM_BOT_TOKEN", std::string(kBotToken)}, {"TELEGRAM_CHAT_ID", "-100555"}};
+       },
+       {"ok   ntfy: .*", kBotFound,
+        "FAIL telegram chat: the bot does not find the chat of TELEGRAM_CHAT_ID \\(Telegram "
+        "returned status 400: \"Bad Request: chat not found\"\\) -> send your bot a message "
+        "first \\(or add it to the group or channel\\), then open "
+        "https://api\\.telegram\\.org/bot<token>/getUpdates in a browser, with your bot's token "
+        "in place of <token>, and set TELEGRAM_CHAT_ID to the number after "
+        "\"chat\":\\{\"id\": in it",
+        format(refusedPost, {"Telegram"})}},
+      {"a refused bot token: the chat is not asked for",
+       [](Settings& s, json&) {
+         s = {{"TELEGRAM_BOT_TOKEN", "123456789:wrong-token-secret"},
+              {"TELEGRAM_CHAT_ID", "987654321"}};
+       },
+       {"ok   ntfy: .*",
+        "FAIL telegram: the bot token was refused \\(Telegram returned status 401: "
+        "\"Unauthorized\"\\) -> copy the token again from @BotFather \\(/mybots, your bot, API "
+        "Token\\) into TELEGRAM_BOT_TOKEN",
+        format(refusedPost, {"Telegram"})}},
+      {"a deleted Discord webhook",
+       [](Settings& s, json&) {
+         s = {{"DISCORD_WEBHOOK_URL",
+               "https://discord.com/api/webhooks/444444444444444444/fake-discord-token"}};
+       },
+       {"ok   ntfy: .*",
+        "FAIL discord: https://discord\\.com/api/webhooks/<hidden>: Discord returned status 404: "
+        "\"Unknown Webhook\": the webhook was deleted or the URL is wrong -> copy the URL again "
+        "from the channel's settings, Integrations \u2192 Webhooks \\(Copy Webhook URL\\), into "
+        "DISCORD_WEBHOOK_URL",
+        format(refusedPost, {"Discord"})}},
+      {"Telegram down: a warning, the chat not asked for, and the message still tried",
+       [](Settings& s, json& c) {
+         s = {{"TELEGRAM_BOT_TOKEN", std::string(kBotToken)}, {"TELEGRAM_CHAT_ID", "987654321"}};
+         c["operations"]["TelegramGetMe"]["answers"] = {
+             {{"status", 502}, {"body", "<html>Bad Gateway</html>"}}};
+       },
+       {"ok   ntfy: .*",
+        "warn telegram: Telegram returned status 502 -> the service may be busy or down; run "
+        "oci-launcher-check again later",
+        sentTo("Telegram")},
+       0},
+      {"an answer that is not Telegram's",
+       [](Settings& s, json& c) {
+         s = {{"TELEGRAM_BOT_TOKEN", std::string(kBotToken)}, {"TELEGRAM_CHAT_ID", "987654321"}};
+         c["operations"]["TelegramGetChat"]["answers"] = {
+             {{"status", 200}, {"body", {{"ok", true}, {"result", {{"type", 7}}}}}}};
+       },
+       {"ok   ntfy: .*", kBotFound,
+        "warn telegram chat: Telegram's answer to getChat does not read: member \"type\" of "
+        "\"result\" is not a string -> check the proxy: something other than Telegram may have "
+        "answered",
+        sentTo("Telegram")},
+       0},
+      {"Discord's connection dropped",
+       [](Settings& s, json& c) {
+         s = {{"DISCORD_WEBHOOK_URL", std::string(kDiscordUrl)}};
+         c["operations"]["DiscordWebhookGet"]["answers"] = {{{"drop", true}}};
+       },
+       {"ok   ntfy: .*",
+        "FAIL discord: no answer from Discord: .+ -> check the network and the proxy: the "
+        "launcher's messages take the same way",
+        format(refusedPost, {"Discord"})}},
+      {"a huge answer from Discord",
+       [](Settings& s, json& c) {
+         s = {{"DISCORD_WEBHOOK_URL", std::string(kDiscordUrl)}};
+         c["operations"]["DiscordWebhookGet"]["answers"] = {
+             {{"huge_body", 20'000'000}, {"huge_shape", "objects"}}};
+       },
+       {"ok   ntfy: .*",
+        "warn discord: https://discord\\.com/api/webhooks/<hidden>: the answer does not read: "
+        ".+ -> check the proxy: something other than Discord may have answered",
+        sentTo("Discord")},
+       0},
+      {"a public channel by its @name",
+       [](Settings& s, json& c) {
+         s = {{"TELEGRAM_BOT_TOKEN", std::string(kBotToken)}, {"TELEGRAM_CHAT_ID", "@oci_news"}};
+         c["telegram"]["chats"]["@oci_news"] = {
+             {"type", "channel"}, {"title", "OCI News"}, {"username", "oci_news"}};
+       },
+       {"ok   ntfy: .*", kBotFound,
+        "ok   telegram chat: the bot finds the chat OCI News @oci_news \\(channel\\)",
+        sentTo("Telegram")},
+       0},
+      {"ntfy off, Telegram on: ntfy's line alone",
+       [](Settings& s, json&) {
+         s = {{"NTFY_ENABLED", "false"},
+              {"TELEGRAM_BOT_TOKEN", std::string(kBotToken)},
+              {"TELEGRAM_CHAT_ID", "987654321"}};
+       },
+       {"ok   ntfy: off \\(NTFY_ENABLED is not true\\): the launcher sends no notification",
+        kBotFound, kChatFound, sentTo("Telegram")},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings changes;
+    json scenario = healthyScenario();
+    c.setup(changes, scenario);
+    Settings settings = healthySettings();
+    for (const auto& [name, value] : changes) settings[name] = value;
+    const Run run = check(settings, scenario, {"--notify"});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.lines);
+    Lines lines = channelLines(run.lines);
+    // ntfy's own test message, untouched by the channels, is not what these cases are about.
+    std::erase(lines,
+               std::string("ok   test notification: sent to topic launches at "
+                           "https://ntfy.example.test/launches; it should show on your phone now"));
+    expectLines(lines, c.lines);
+  }
+}
+
+TEST_F(CheckChannelsEndToEnd, AChannelThatRefusesTheTestMessageLeavesTheOthersSent) {
+  json scenario = healthyScenario();
+  scenario["operations"]["DiscordWebhook"]["answers"] = {
+      {{"status", 500}, {"body", "internal_error"}}};
+  const Run run = check(channelSettings(), scenario, {"--notify"});
+  EXPECT_EQ(run.exitStatus, 1);
+  expectLines(channelLines(run.lines),
+              {kNtfyHealthy, kSentToNtfy, kBotFound, kChatFound, sentTo("Telegram"), kWebhookFound,
+               "FAIL test notification: Discord: Discord returned status 500 -> copy the URL "
+               "again from the channel's settings, Integrations \u2192 Webhooks \\(Copy Webhook "
+               "URL\\), into DISCORD_WEBHOOK_URL",
+               kSlackSet, sentTo("the Slack webhook")});
+  EXPECT_EQ(requestsOf("ntfy"), 1);
+  EXPECT_EQ(requestsOf("TelegramSendMessage"), 1);
+  EXPECT_EQ(requestsOf("DiscordWebhook"), 1);
+  EXPECT_EQ(requestsOf("SlackWebhook"), 1);
+}
+
 }  // namespace
 }  // namespace oci
