@@ -5,7 +5,11 @@
 // secrets hold the bot token and both webhook URLs, so no run may show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/end_to_end_home.h"
 
@@ -243,7 +247,9 @@ TEST_F(ChatChannelsEndToEnd, OneChannelsTroubleLeavesTheOthersAlone) {
        "\"Bad Request: chat not found\""},
       {"Discord hangs past the 10 s limit", answer("DiscordWebhook", {{"delay", 3}}),
        "DiscordWebhook", 1,
-       "Failed to send Discord notification: failed to send Discord message: ", false},
+       "Failed to send Discord notification: failed to send Discord message: Post "
+       "\"https://discord.com/api/webhooks/<hidden>\": Operation timed out after ",
+       false},
       {"Discord refuses the webhook",
        answer("DiscordWebhook",
               {{"status", 404}, {"body", {{"message", "Unknown Webhook"}, {"code", 10015}}}}),
@@ -254,7 +260,9 @@ TEST_F(ChatChannelsEndToEnd, OneChannelsTroubleLeavesTheOthersAlone) {
          scenario["unresolvable"] = {{"hooks.slack.com", 502}};
        },
        "SlackWebhook", 0,
-       "Failed to send Slack notification: failed to send Slack message: ", false},
+       "Failed to send Slack notification: failed to send Slack message: Post "
+       "\"https://hooks.slack.com/<hidden>\": ",
+       false},
       {"Telegram asks for a second", answer("TelegramSendMessage", telegramWait),
        "TelegramSendMessage", 2, ""},
       {"Discord asks for a second",
@@ -287,7 +295,7 @@ TEST_F(ChatChannelsEndToEnd, OneChannelsTroubleLeavesTheOthersAlone) {
 
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     Lines expected = Lines{"Trying domain:  AD-1", "Instance created"} + kEverySent;
-    Lines got = result.logLines();
+    const Lines got = result.logLines();
     ASSERT_EQ(got.size(), expected.size()) << result.standardError;
     if (!c.failure.empty()) {
       const size_t at = 2 + (std::ranges::find(operations, c.operation) - std::begin(operations));
