@@ -7,8 +7,9 @@
       launcher's own calls)
   fake_cloud.py report PORT
       prints what reached the fake cloud: each cloud call with its answer, then every ntfy
-      notification (address, the headers ntfy acts on, the message); exits 1 when there was
-      no notification
+      notification (address, the headers ntfy acts on, the message), every Telegram message
+      (bot, chat, whether it was silent, the text) and every Discord message (webhook, the
+      content); exits 1 when one of the three took no message
 
 The control API is plain HTTP on the fake's own port and must never go through a proxy the
 user may have set, so the opener has no proxy handler.
@@ -20,6 +21,8 @@ import urllib.request
 
 # The headers of a notification that change what ntfy shows, in the order printed.
 NTFY_HEADERS = ("Title", "Tags", "Priority", "Markdown", "Authorization")
+# The fake's operations that carry a message rather than a cloud call.
+MESSAGES = ("ntfy", "TelegramSendMessage", "DiscordWebhook")
 
 _opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
@@ -54,7 +57,7 @@ def _shown(name, value):
 
 def report(port):
     records = json.loads(_call(port, "GET", "/_fake/requests"))
-    calls = [r for r in records if r["operation"] not in (None, "ntfy")]
+    calls = [r for r in records if r["operation"] not in (None,) + MESSAGES]
     notes = [r for r in records if r["operation"] == "ntfy"]
     print("demo: the fake cloud answered %d call(s):" % len(calls))
     for r in calls:
@@ -71,9 +74,43 @@ def report(port):
             value = _header(r, name)
             if value is not None:
                 print("demo:   %s: %s" % (name, _shown(name, value)))
-        for line in r["body"].split("\n"):
-            print("demo:   | " + line)
-    return 0 if notes else 1
+        _print_text(r["body"])
+    telegram = _chat_messages(records, "TelegramSendMessage")
+    print("demo: the Telegram chat received %d message(s):" % len(telegram))
+    for r, body in telegram:
+        # The path holds the bot's token; its number before the colon is the bot's public id.
+        bot = r["path"][len("/bot"):].split(":", 1)[0]
+        quiet = " without a sound" if body.get("disable_notification") else ""
+        print("demo:   sendMessage by bot %s to chat %s%s -> %s"
+              % (bot, body.get("chat_id"), quiet, r["status"]))
+        _print_text(str(body.get("text", "")))
+    discord = _chat_messages(records, "DiscordWebhook")
+    print("demo: the Discord channel received %d message(s):" % len(discord))
+    for r, body in discord:
+        # /api/webhooks/<id>/<token>: the token is the webhook's secret.
+        webhook = r["path"].split("/")[3]
+        print("demo:   POST https://%s/api/webhooks/%s/… -> %s"
+              % (r["host"], webhook, r["status"]))
+        _print_text(str(body.get("content", "")))
+    return 0 if notes and telegram and discord else 1
+
+
+def _print_text(text):
+    for line in text.split("\n"):
+        print("demo:   | " + line)
+
+
+def _chat_messages(records, operation):
+    """The requests of `operation` the service took (answered 2xx), each with its JSON body."""
+    taken = []
+    for r in records:
+        if r["operation"] == operation and r["status"] is not None and 200 <= r["status"] <= 299:
+            try:
+                body = json.loads(r["body"])
+            except ValueError:
+                body = {}
+            taken.append((r, body if isinstance(body, dict) else {}))
+    return taken
 
 
 def main(argv):

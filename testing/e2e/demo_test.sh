@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/demo with already built binaries (OCI_LAUNCHER_BINARY and OCI_LAUNCHER_CHECK_BINARY, so
 # nothing is installed or built): both of its scenarios pass the setup check first, reach
-# "Instance created" and print the notification, a program
+# "Instance created" and print the notification as ntfy, Telegram and Discord received it, a program
 # that creates nothing makes the demo fail, and every run leaves neither its temporary folder
 # nor its fake cloud behind. The binary runs under libfaketime at 20 times speed, so the pauses
 # and the one-minute period of the periodic scenario pass quickly.
@@ -83,10 +83,17 @@ expect default \
   "demo: every check passed" \
   " Trying domain:  ${ad}1" " Domain out of capacity:  ${ad}1" " Trying domain:  ${ad}2" \
   " Instance created" " NTFY notification sent successfully" \
+  " Telegram notification sent successfully" " Discord notification sent successfully" \
   "demo:   LaunchInstance in ${ad}1 -> 500" "demo:   LaunchInstance in ${ad}2 -> 200" \
   "demo:   POST https://ntfy.example.test/oci-launcher-demo (topic oci-launcher-demo)" "demo:   Tags: cloud,oci,success" \
   "demo:   Priority: 4" "demo:   | ## ✅ OCI Instance Created Successfully!" \
-  "demo:   | - Memory: 24.0 GB" "demo: done:"
+  "demo:   | - Memory: 24.0 GB" \
+  "demo: the Telegram chat received 1 message(s):" \
+  "demo:   sendMessage by bot 123456789 to chat 987654321 -> 200" \
+  "demo:   | ✅ OCI Instance Created Successfully!" "demo:   | • Memory: 24.0 GB" \
+  "demo: the Discord channel received 1 message(s):" \
+  "demo:   POST https://discord.com/api/webhooks/111111111111111111/… -> 204" \
+  "demo:   | ## ✅ OCI Instance Created Successfully!" "demo:   | - Memory: 24.0 GB" "demo: done:"
 
 run_demo full "$work/fast-launcher" full
 [[ $status == 0 ]] || fail "full: status $status"
@@ -96,11 +103,16 @@ expect full \
   " Failed to create instance" "demo: capacity freed in ${ad}1" " Trying domain:  ${ad}1" \
   " Instance created" " Instance created successfully, exiting periodic task..." \
   "demo:   | ## ❌ OCI Instance Creation Failed" "demo:   | ## ✅ OCI Instance Created Successfully!" \
+  "demo: the Telegram chat received 2 message(s):" "demo:   | ❌ OCI Instance Creation Failed" \
+  "demo:   | ✅ OCI Instance Created Successfully!" \
+  "demo: the Discord channel received 2 message(s):" \
+  "demo:   | ## ❌ OCI Instance Creation Failed" "demo:   | ## ✅ OCI Instance Created Successfully!" \
   "demo: done:"
 
 run_demo creates-nothing "$work/does-nothing"
 [[ $status == 1 ]] || fail "creates-nothing: status $status, not 1"
 expect creates-nothing "demo: the ntfy server received 0 notification(s):" \
+  "demo: the Telegram chat received 0 message(s):" "demo: the Discord channel received 0 message(s):" \
   "demo: the demo did not go as planned"
 
 run_demo wrong-argument "$work/fast-launcher" fulll

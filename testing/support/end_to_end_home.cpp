@@ -30,6 +30,29 @@ void EndToEndHome::expectNoSecretIn(const BinaryRun& run) {
   EXPECT_TRUE(secrets.absentFrom(run.standardError)) << run.standardError;
 }
 
+void EndToEndHome::enableTelegram() {
+  settings["TELEGRAM_BOT_TOKEN"] = std::string(kTelegramBotToken);
+  settings["TELEGRAM_CHAT_ID"] = std::string(kTelegramChatId);
+  secrets.add("Telegram bot token", std::string(kTelegramBotToken));
+  // The bot's id before the colon is public; the rest is what lets anyone post as the bot.
+  secrets.add("Telegram bot token's secret part",
+              std::string(kTelegramBotToken.substr(kTelegramBotToken.find(':') + 1)));
+}
+
+void EndToEndHome::enableDiscord() {
+  settings["DISCORD_WEBHOOK_URL"] = std::string(kDiscordWebhookUrl);
+  secrets.add("Discord webhook URL", std::string(kDiscordWebhookUrl));
+  secrets.add("Discord webhook token",
+              std::string(kDiscordWebhookUrl.substr(kDiscordWebhookUrl.rfind('/') + 1)));
+}
+
+void EndToEndHome::enableSlack() {
+  settings["SLACK_WEBHOOK_URL"] = std::string(kSlackWebhookUrl);
+  secrets.add("Slack webhook URL", std::string(kSlackWebhookUrl));
+  secrets.add("Slack webhook secret",
+              std::string(kSlackWebhookUrl.substr(kSlackWebhookUrl.rfind('/') + 1)));
+}
+
 nlohmann::json EndToEndHome::requests(std::string_view method, std::string_view host) const {
   nlohmann::json found = nlohmann::json::array();
   for (const auto& r : fake.requests()) {

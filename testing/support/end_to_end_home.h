@@ -21,6 +21,15 @@
 
 namespace oci::testing {
 
+// What the fake chat services know by default (testing/fakeoci/README.md, "Chat services"); the
+// settings enableTelegram, enableDiscord and enableSlack write.
+inline constexpr std::string_view kTelegramBotToken = "123456789:fake-telegram-token";
+inline constexpr std::string_view kTelegramChatId = "987654321";
+inline constexpr std::string_view kDiscordWebhookUrl =
+    "https://discord.com/api/webhooks/111111111111111111/fake-discord-token";
+inline constexpr std::string_view kSlackWebhookUrl =
+    "https://hooks.slack.com/services/TFAKE0000/BFAKE0000/fakeslacksecret";
+
 class EndToEndHome : public LauncherHome {
  public:
   // The API key is a secret from the start.
@@ -33,6 +42,13 @@ class EndToEndHome : public LauncherHome {
   // The same start, for a test that acts while the binary runs; expectNoSecretIn its end.
   std::unique_ptr<RunningBinary> start(std::vector<std::string> arguments = {});
   void expectNoSecretIn(const BinaryRun& run);
+
+  // Settings that send every message to the fake's Telegram chat, Discord webhook or Slack-style
+  // webhook too (beside enableNtfy); each makes its token or URL a secret, and the part of it
+  // that gives it away on its own.
+  void enableTelegram();
+  void enableDiscord();
+  void enableSlack();
 
   // The requests the fake recorded with this method to this host, oldest first.
   nlohmann::json requests(std::string_view method, std::string_view host) const;
