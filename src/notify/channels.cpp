@@ -31,13 +31,16 @@ Notifiers notifiersFor(const Config& cfg, HttpTransport& transport, const Clock&
     notifiers.push_back(std::make_unique<NtfyNotifier>(cfg, transport, clock, logger));
   }
   if (telegramOn(cfg)) {
-    notifiers.push_back(std::make_unique<TelegramNotifier>(cfg, transport, sleeper, logger));
+    notifiers.push_back(
+        std::make_unique<ChatNotifier>(kTelegramChannel, cfg, transport, sleeper, logger));
   }
   if (!cfg.DiscordWebhookURL.empty()) {
-    notifiers.push_back(std::make_unique<DiscordNotifier>(cfg, transport, sleeper, logger));
+    notifiers.push_back(
+        std::make_unique<ChatNotifier>(kDiscordChannel, cfg, transport, sleeper, logger));
   }
   if (!cfg.SlackWebhookURL.empty()) {
-    notifiers.push_back(std::make_unique<SlackNotifier>(cfg, transport, sleeper, logger));
+    notifiers.push_back(
+        std::make_unique<ChatNotifier>(kSlackChannel, cfg, transport, sleeper, logger));
   }
   return notifiers;
 }

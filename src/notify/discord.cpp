@@ -55,16 +55,4 @@ Status postDiscordMessage(const Config& cfg, const Message& message, HttpTranspo
   return {};
 }
 
-DiscordNotifier::DiscordNotifier(Config cfg, HttpTransport& transport, Sleeper& sleeper,
-                                 Logger& logger)
-    : cfg_(std::move(cfg)), transport_(transport), sleeper_(sleeper), logger_(logger) {}
-
-Status DiscordNotifier::post(const Message& message) {
-  if (auto posted = postDiscordMessage(cfg_, message, transport_, sleeper_); !posted) {
-    return posted;
-  }
-  logger_.println({kDiscordSentText});
-  return {};
-}
-
 }  // namespace oci

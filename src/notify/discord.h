@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "base/logger.h"
 #include "http/http.h"
+#include "notify/chat_notifier.h"
 #include "notify/notifier.h"
 #include "settings/config.h"
 
@@ -43,21 +44,9 @@ std::string discordContent(const Message& message);
 Status postDiscordMessage(const Config& cfg, const Message& message, HttpTransport& transport,
                           Sleeper& sleeper);
 
-// The Discord channel of `cfg` (copied): postDiscordMessage, then the println-style line
+// The Discord channel (chat_notifier.h): postDiscordMessage, then the println-style line
 // kDiscordSentText; its failures are logged as kDiscordFailedFormat.
-class DiscordNotifier final : public Notifier {
- public:
-  // `transport`, `sleeper` and `logger` must outlive the notifier.
-  DiscordNotifier(Config cfg, HttpTransport& transport, Sleeper& sleeper, Logger& logger);
-
-  Status post(const Message& message) override;
-  std::string_view failureFormat() const override { return kDiscordFailedFormat; }
-
- private:
-  const Config cfg_;
-  HttpTransport& transport_;
-  Sleeper& sleeper_;
-  Logger& logger_;
-};
+inline constexpr ChatChannel kDiscordChannel{postDiscordMessage, kDiscordSentText,
+                                             kDiscordFailedFormat};
 
 }  // namespace oci

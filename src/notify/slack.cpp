@@ -46,15 +46,4 @@ Status postSlackMessage(const Config& cfg, const Message& message, HttpTransport
       hideWebhookUrl(chatStatusError(kSlackService, answer->statusCode), cfg.SlackWebhookURL));
 }
 
-SlackNotifier::SlackNotifier(Config cfg, HttpTransport& transport, Sleeper& sleeper, Logger& logger)
-    : cfg_(std::move(cfg)), transport_(transport), sleeper_(sleeper), logger_(logger) {}
-
-Status SlackNotifier::post(const Message& message) {
-  if (auto posted = postSlackMessage(cfg_, message, transport_, sleeper_); !posted) {
-    return posted;
-  }
-  logger_.println({kSlackSentText});
-  return {};
-}
-
 }  // namespace oci

@@ -21,6 +21,7 @@
 #include "base/error.h"
 #include "base/logger.h"
 #include "http/http.h"
+#include "notify/chat_notifier.h"
 #include "notify/notifier.h"
 #include "settings/config.h"
 
@@ -43,21 +44,8 @@ std::string slackText(const Message& message);
 Status postSlackMessage(const Config& cfg, const Message& message, HttpTransport& transport,
                         Sleeper& sleeper);
 
-// The Slack-style channel of `cfg` (copied): postSlackMessage, then the println-style line
+// The Slack-style channel (chat_notifier.h): postSlackMessage, then the println-style line
 // kSlackSentText; its failures are logged as kSlackFailedFormat.
-class SlackNotifier final : public Notifier {
- public:
-  // `transport`, `sleeper` and `logger` must outlive the notifier.
-  SlackNotifier(Config cfg, HttpTransport& transport, Sleeper& sleeper, Logger& logger);
-
-  Status post(const Message& message) override;
-  std::string_view failureFormat() const override { return kSlackFailedFormat; }
-
- private:
-  const Config cfg_;
-  HttpTransport& transport_;
-  Sleeper& sleeper_;
-  Logger& logger_;
-};
+inline constexpr ChatChannel kSlackChannel{postSlackMessage, kSlackSentText, kSlackFailedFormat};
 
 }  // namespace oci

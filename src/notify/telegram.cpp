@@ -95,16 +95,4 @@ Status postTelegramMessage(const Config& cfg, const Message& message, HttpTransp
   return {};
 }
 
-TelegramNotifier::TelegramNotifier(Config cfg, HttpTransport& transport, Sleeper& sleeper,
-                                   Logger& logger)
-    : cfg_(std::move(cfg)), transport_(transport), sleeper_(sleeper), logger_(logger) {}
-
-Status TelegramNotifier::post(const Message& message) {
-  if (auto posted = postTelegramMessage(cfg_, message, transport_, sleeper_); !posted) {
-    return posted;
-  }
-  logger_.println({kTelegramSentText});
-  return {};
-}
-
 }  // namespace oci

@@ -21,6 +21,7 @@
 #include "base/error.h"
 #include "base/logger.h"
 #include "http/http.h"
+#include "notify/chat_notifier.h"
 #include "notify/notifier.h"
 #include "settings/config.h"
 
@@ -55,21 +56,9 @@ std::string hideTelegramToken(std::string text, std::string_view token);
 Status postTelegramMessage(const Config& cfg, const Message& message, HttpTransport& transport,
                            Sleeper& sleeper);
 
-// The Telegram channel of `cfg` (copied): postTelegramMessage, then the println-style line
+// The Telegram channel (chat_notifier.h): postTelegramMessage, then the println-style line
 // kTelegramSentText; its failures are logged as kTelegramFailedFormat.
-class TelegramNotifier final : public Notifier {
- public:
-  // `transport`, `sleeper` and `logger` must outlive the notifier.
-  TelegramNotifier(Config cfg, HttpTransport& transport, Sleeper& sleeper, Logger& logger);
-
-  Status post(const Message& message) override;
-  std::string_view failureFormat() const override { return kTelegramFailedFormat; }
-
- private:
-  const Config cfg_;
-  HttpTransport& transport_;
-  Sleeper& sleeper_;
-  Logger& logger_;
-};
+inline constexpr ChatChannel kTelegramChannel{postTelegramMessage, kTelegramSentText,
+                                              kTelegramFailedFormat};
 
 }  // namespace oci
