@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 
 #include "support/end_to_end_home.h"
 
@@ -30,6 +31,11 @@ struct ThrottledCalls {
   int census;      // ListInstances refusals after it
   bool launch;     // the next attempt's LaunchInstance
 };
+
+// Names the row where a failure or CTest's list shows the parameter.
+void PrintTo(const ThrottledCalls& calls, std::ostream* out) {
+  *out << calls.name;
+}
 
 class ThrottleBackoffEndToEnd : public ::testing::TestWithParam<ThrottledCalls> {};
 
