@@ -591,8 +591,7 @@ class Cloud:
         with self._lock:
             instance = self._launched_by_id(launched_read_of(request.path)[1], "instance")
             state = instance.read(time.time() if when is None else when)
-        return _json(dict(instance.record, lifecycleState=state)), [
-            ("etag", "%032x" % instance.number)]
+        return _json(dict(instance.record, lifecycleState=state)), []
 
     def _vnic_attachments(self, query):
         """Every launched instance has its primary VNIC attached from the launch on."""
@@ -620,8 +619,9 @@ class Cloud:
         vnic = vnic if isinstance(vnic, dict) else {}
         if isinstance(vnic.get("assignPublicIp"), bool):
             return vnic["assignPublicIp"]
-        subnet = scenario.subnets.get(vnic.get("subnetId"), {})
-        return subnet.get("prohibitPublicIpOnVnic") is not True
+        subnet = vnic.get("subnetId")
+        record = scenario.subnets.get(subnet, {}) if isinstance(subnet, str) else {}
+        return record.get("prohibitPublicIpOnVnic") is not True
 
     def _launch(self, scenario, request):
         details = self._details(request, "launch details",
@@ -659,8 +659,7 @@ class Cloud:
         with self._lock:
             place = len(self._launched) + 1
             self._launched.append(instances.Instance(
-                instance, place, time.time() if when is None else when, scenario.life_of(place) or
-                instances.DEFAULT_LIFE,
+                instance, place, time.time() if when is None else when, scenario.life_of(place) or (),
                 instances.public_ip(place) if self._wants_public_ip(scenario, details) else None,
                 subnet))
         return _json(instance), [

@@ -122,6 +122,7 @@ class VnicTest(unittest.TestCase):
             ("asked for in a private subnet", subnets,
              {"subnetId": "private", "assignPublicIp": True}, "203.0.113.10"),
             ("no VNIC details", {}, None, "203.0.113.10"),
+            ("a subnet id that is no text", subnets, {"subnetId": ["private"]}, "203.0.113.10"),
             ("scenario forces none", {"public_ip": False}, {"assignPublicIp": True}, None),
             ("scenario forces one", {"public_ip": True}, {"assignPublicIp": False},
              "203.0.113.10"),
