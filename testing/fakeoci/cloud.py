@@ -7,7 +7,9 @@ host is an ntfy server. Operations: GET /20160918/availabilityDomains (ListAvail
 GET /20160918/instances (ListInstances), POST /20160918/instances (LaunchInstance), the reads
 GET /20160918/subnets/<id> (GetSubnet), /images/<id> (GetImage), /images/<id>/shapes
 (ListImageShapeCompatibilityEntries) and /bootVolumes/<id> (GetBootVolume), GET /20160918/shapes
-(ListShapes), POST /20160918/computeCapacityReports (CreateComputeCapacityReport),
+(ListShapes), what follows a launch: GET /20160918/instances/<id> (GetInstance),
+GET /20160918/vnicAttachments (ListVnicAttachments) and GET /20160918/vnics/<id> (GetVnic),
+POST /20160918/computeCapacityReports (CreateComputeCapacityReport),
 GET /20181025/services/compute/limits/<name>/resourceAvailability on a limits host
 (GetResourceAvailability), POST /v1/x509 on an auth host (Federation), GET /opc/v1/... or
 /opc/v2/... of a
@@ -25,6 +27,7 @@ import urllib.parse
 
 import chats
 import federation
+import instances
 import metadata
 import signature
 from instance_identity import InstanceCAs
@@ -45,6 +48,10 @@ LIMITS_SUFFIX = "/resourceAvailability"
 DEFAULT_AVAILABILITY = {"used": 0, "available": 1000, "fractionalUsage": 0.0,
                         "fractionalAvailability": 1.0, "effectiveQuotaValue": 1000}
 CAPACITY_REPORTS_PATH = API + "/computeCapacityReports"
+INSTANCES_PATH = API + "/instances"
+VNIC_ATTACHMENTS_PATH = API + "/vnicAttachments"
+# The reads of what a launch made: (operation, path prefix).
+LAUNCHED_READS = (("GetInstance", INSTANCES_PATH + "/"), ("GetVnic", API + "/vnics/"))
 
 # What ListShapes answers when the scenario has no `shapes`: OCI's ranges for the Ampere shape, the
 # Always Free x86 shape and an x86 flexible shape, offered in every domain.
@@ -78,6 +85,15 @@ def limit_of(path):
         name = path[len(LIMITS_PREFIX):len(path) - len(LIMITS_SUFFIX)]
         if name and "/" not in name:
             return urllib.parse.unquote(name)
+    return None
+
+
+def launched_read_of(path):
+    """(operation, object id) of a GetInstance or GetVnic path, or None."""
+    for operation, prefix in LAUNCHED_READS:
+        object_id = path[len(prefix):]
+        if path.startswith(prefix) and object_id and "/" not in object_id:
+            return operation, urllib.parse.unquote(object_id)
     return None
 
 
@@ -161,8 +177,13 @@ def operation_of(request):
         if request.method == "GET" and request.path == API + "/availabilityDomains":
             return "ListAvailabilityDomains"
     elif service == "Compute":
-        if request.path == API + "/instances":
+        if request.path == INSTANCES_PATH:
             return {"GET": "ListInstances", "POST": "LaunchInstance"}.get(request.method)
+        if request.path == VNIC_ATTACHMENTS_PATH:
+            return "ListVnicAttachments" if request.method == "GET" else None
+        launched = launched_read_of(request.path)
+        if launched:
+            return launched[0] if request.method == "GET" else None
         if request.path == SHAPES_PATH:
             return "ListShapes" if request.method == "GET" else None
         if request.path == CAPACITY_REPORTS_PATH:
@@ -267,7 +288,7 @@ class Cloud:
         self._lock = threading.Lock()
         self._counter = 0
         self.scenario = Scenario()
-        self._launched = []
+        self._launched = []  # instances.Instance, in launch order
         self._identity = None  # the instance's certificate and key under this scenario
         self._tokens = federation.Tokens()
         self._cas_lock = threading.Lock()
@@ -444,6 +465,12 @@ class Cloud:
             return self._availability(scenario, request, query)
         if operation == "LaunchInstance":
             return self._launch(scenario, request)
+        if operation == "GetInstance":
+            return self._get_instance(request)
+        if operation == "ListVnicAttachments":
+            return self._vnic_attachments(query)
+        if operation == "GetVnic":
+            return self._get_vnic(request)
         if operation == "CreateComputeCapacityReport":
             return self._capacity_report(scenario, request)
         if operation == "NtfyHealth":
@@ -467,7 +494,8 @@ class Cloud:
     def _list_instances(self, scenario, query):
         compartment = self._required(query, "compartmentId")
         with self._lock:
-            records = [r for r in scenario.instances + self._launched
+            launched = [dict(i.record, lifecycleState=i.settled_state) for i in self._launched]
+            records = [r for r in scenario.instances + launched
                        if r.get("compartmentId", compartment) == compartment]
         return _page(records, query)
 
@@ -550,6 +578,51 @@ class Cloud:
             "timeCreated": _now_rfc3339(),
         }), []
 
+    def _launched_by_id(self, object_id, of):
+        """The launched instance whose id (or, with `of` "vnic", VNIC id) is `object_id`; else
+        404 as OCI answers for an object that does not exist."""
+        for instance in self._launched:
+            if (instance.id if of == "instance" else instance.vnic_id()) == object_id:
+                return instance
+        raise _Refusal(404, NOT_FOUND_CODE, NOT_FOUND_MESSAGE)
+
+    def _get_instance(self, request):
+        when = _request_time(request)
+        with self._lock:
+            instance = self._launched_by_id(launched_read_of(request.path)[1], "instance")
+            state = instance.read(time.time() if when is None else when)
+        return _json(dict(instance.record, lifecycleState=state)), []
+
+    def _vnic_attachments(self, query):
+        """Every launched instance has its primary VNIC attached from the launch on."""
+        compartment = self._required(query, "compartmentId")
+        wanted = query.get("instanceId", [None])[0]
+        with self._lock:
+            records = [i.attachment() for i in self._launched
+                       if i.record["compartmentId"] == compartment
+                       and wanted in (None, i.id)]
+        return _page(records, query)
+
+    def _get_vnic(self, request):
+        with self._lock:
+            instance = self._launched_by_id(launched_read_of(request.path)[1], "vnic")
+        return _json(instance.vnic()), []
+
+    @staticmethod
+    def _wants_public_ip(scenario, details):
+        """Whether the launch's VNIC gets a public IP: the scenario's `public_ip` when set, else
+        the launch's `assignPublicIp`; without that, as OCI does, unless the scenario's record
+        of the subnet prohibits one."""
+        if scenario.public_ip is not None:
+            return scenario.public_ip
+        vnic = details.get("createVnicDetails")
+        vnic = vnic if isinstance(vnic, dict) else {}
+        if isinstance(vnic.get("assignPublicIp"), bool):
+            return vnic["assignPublicIp"]
+        subnet = vnic.get("subnetId")
+        record = scenario.subnets.get(subnet, {}) if isinstance(subnet, str) else {}
+        return record.get("prohibitPublicIpOnVnic") is not True
+
     def _launch(self, scenario, request):
         details = self._details(request, "launch details",
                                 ("availabilityDomain", "compartmentId", "shape"))
@@ -562,12 +635,18 @@ class Cloud:
                                                                 details["availabilityDomain"]))
         region = region_of(request.host)
         number = self._next()
+        source = details.get("sourceDetails", {})
+        image = source.get("imageId") if isinstance(source, dict) else None
+        vnic = details.get("createVnicDetails")
+        subnet = vnic.get("subnetId") if isinstance(vnic, dict) else None
+        subnet = subnet if isinstance(subnet, str) else details.get("subnetId")
         instance = {
             "availabilityDomain": details["availabilityDomain"],
             "compartmentId": details["compartmentId"],
             "displayName": details.get("displayName", ""),
             "faultDomain": "FAULT-DOMAIN-1",
             "id": "ocid1.instance.oc1.%s.fake%06d" % (region, number),
+            "imageId": image,
             "lifecycleState": "PROVISIONING",
             "metadata": details.get("metadata", {}),
             "region": region,
@@ -576,8 +655,13 @@ class Cloud:
             "sourceDetails": details.get("sourceDetails", {}),
             "timeCreated": _now_rfc3339(),
         }
+        when = _request_time(request)
         with self._lock:
-            self._launched.append(dict(instance, lifecycleState="RUNNING"))
+            place = len(self._launched) + 1
+            self._launched.append(instances.Instance(
+                instance, place, time.time() if when is None else when, scenario.life_of(place) or (),
+                instances.public_ip(place) if self._wants_public_ip(scenario, details) else None,
+                subnet))
         return _json(instance), [
             ("etag", "%032x" % number),
             ("opc-work-request-id", "ocid1.coreservicesworkrequest.oc1.%s.fake%06d" %

@@ -7,13 +7,15 @@ import collections
 import json
 import numbers
 
+from instances import STATES, Step
 from signature import load_public_key
 
 OPERATIONS = ("ListAvailabilityDomains", "ListInstances", "LaunchInstance", "ntfy", "Metadata",
               "Federation", "GetSubnet", "GetImage", "ListImageShapeCompatibilityEntries",
               "GetBootVolume", "ListShapes", "NtfyHealth", "GetResourceAvailability",
               "CreateComputeCapacityReport", "TelegramSendMessage", "TelegramGetMe",
-              "TelegramGetChat", "DiscordWebhook", "DiscordWebhookGet", "SlackWebhook")
+              "TelegramGetChat", "DiscordWebhook", "DiscordWebhookGet", "SlackWebhook",
+              "GetInstance", "ListVnicAttachments", "GetVnic")
 # Operations whose scripts branch on what a request names: the availability domain of a launch or
 # of a capacity report, the metadata path below /opc/v1/ or /opc/v2/, the limit whose
 # availability is read.
@@ -267,6 +269,29 @@ CAPACITY_STATUSES = ("AVAILABLE", "OUT_OF_HOST_CAPACITY", "HARDWARE_NOT_SUPPORTE
 CAPACITY_AVAILABLE = "AVAILABLE"
 
 
+def _life(steps, where):
+    """A launched instance's life: a non-empty list of stages, each a state (for one GetInstance)
+    or {"state", "until"} (for the reads made less than `until` seconds after the launch)."""
+    _expect(steps, (list,), where, "a list")
+    if not steps:
+        _fail(where, "must name at least one state")
+    life = []
+    for i, step in enumerate(steps):
+        at = "%s[%d]" % (where, i)
+        until = None
+        if isinstance(step, dict):
+            _only(step, ("state", "until"), at)
+            if "until" not in step:
+                _fail(at, "needs until")
+            until = _seconds(step["until"], at + ".until")
+            step = step.get("state")
+            at += ".state"
+        if step not in STATES:
+            _fail(at, "must be one of " + ", ".join(STATES))
+        life.append(Step(step, until))
+    return tuple(life)
+
+
 class DomainCapacity:
     """A domain's host capacity for every shape: `status` until the time `until` (seconds since
     1970; None: for ever), AVAILABLE from then on."""
@@ -289,7 +314,8 @@ _SCENARIO_MEMBERS = ("keys", "verify_signatures", "clock_skew", "alpn", "handsha
                      "refuse_connect", "unresolvable", "untrusted_certificate",
                      "availability_domains", "instances", "operations", "instance_principal",
                      "subnets", "images", "image_shapes", "boot_volumes", "shapes", "limits",
-                     "capacity", "telegram", "discord", "slack")
+                     "capacity", "telegram", "discord", "slack", "instance_life",
+                     "instance_lives", "public_ip")
 UNRESOLVABLE_CLOSE = "close"
 
 
@@ -368,6 +394,21 @@ class Scenario:
         self.telegram = Telegram(obj.get("telegram", {}))
         self.discord = Discord(obj.get("discord", {}))
         self.slack = Slack(obj.get("slack", {}))
+        life = obj.get("instance_life")
+        self.instance_life = None if life is None else _life(life, "instance_life")
+        self.instance_lives = [
+            _life(steps, "instance_lives[%d]" % i)
+            for i, steps in enumerate(_expect(obj.get("instance_lives", []), (list,),
+                                              "instance_lives", "a list"))]
+        self.public_ip = _expect(obj.get("public_ip"), (bool, type(None)), "public_ip",
+                                 "true, false or null")
+
+    def life_of(self, number):
+        """The life of the scenario's `number`th launch (1 first): its own in `instance_lives`,
+        else `instance_life`, else None for the fake's default."""
+        if number <= len(self.instance_lives):
+            return self.instance_lives[number - 1]
+        return self.instance_life
 
     def next_answer(self, operation, branch=None):
         """The scripted answer for this request, or None for the fake's own. `branch` picks the
