@@ -1,5 +1,6 @@
-// What the two Compute operations (compute.h) hand back to a launch attempt. Kept apart from the
-// operations so that the attempt's interface does not pull in the cloud clients.
+// What the Compute operations (compute.h, instance_reads.h, setup_reads.h) hand back to a
+// launch attempt. Kept apart from the operations so that the attempt's interface does not pull
+// in the cloud clients.
 #pragma once
 
 #include <optional>
@@ -33,6 +34,32 @@ struct Instance {
 // A launch that created the instance.
 struct Launched {
   std::string httpStatus;  // the status line of the service's answer ("200 OK")
+  // The new instance as the answer describes it; empty when the answer left them out or did not
+  // decode, for the instance exists all the same.
+  std::string id = {};
+  std::string displayName = {};
+  std::string availabilityDomain = {};
+};
+
+// One instance as GetInstance describes it (cloud/instance_reads.h).
+struct InstanceDetails {
+  std::string id, displayName, availabilityDomain, lifecycleState, shape, imageId;
+  std::optional<InstanceSize> size = std::nullopt;  // as Instance::size
+};
+
+// How a VNIC is attached to an instance (ListVnicAttachments).
+struct VnicAttachment {
+  std::string id, instanceId, vnicId, lifecycleState;
+};
+
+// A VNIC's addresses (GetVnic); `publicIp` is empty when it has none.
+struct Vnic {
+  std::string publicIp, privateIp, lifecycleState;
+  bool isPrimary = false;
+};
+
+struct Image {
+  std::string id, displayName, operatingSystem, operatingSystemVersion, lifecycleState;
 };
 
 // A launch: created, or the call's error with what the service answered (call_result.h): the
