@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cloud/call_result.h"
 
@@ -41,9 +42,19 @@ struct Launched {
   std::string availabilityDomain = {};
 };
 
+// The states of an instance that the follow-up of a launch tells apart (beside kTerminatedState,
+// compute.h).
+inline constexpr std::string_view kRunningState = "RUNNING";
+inline constexpr std::string_view kTerminatingState = "TERMINATING";
+
 // One instance as GetInstance describes it (cloud/instance_reads.h).
 struct InstanceDetails {
-  std::string id, displayName, availabilityDomain, lifecycleState, shape, imageId;
+  std::string id = {};
+  std::string displayName = {};
+  std::string availabilityDomain = {};
+  std::string lifecycleState = {};
+  std::string shape = {};
+  std::string imageId = {};
   std::optional<InstanceSize> size = std::nullopt;  // as Instance::size
 };
 
@@ -59,7 +70,11 @@ struct Vnic {
 };
 
 struct Image {
-  std::string id, displayName, operatingSystem, operatingSystemVersion, lifecycleState;
+  std::string id = {};
+  std::string displayName = {};
+  std::string operatingSystem = {};
+  std::string operatingSystemVersion = {};
+  std::string lifecycleState = {};
 };
 
 // A launch: created, or the call's error with what the service answered (call_result.h): the

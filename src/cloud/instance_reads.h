@@ -16,10 +16,6 @@
 
 namespace oci {
 
-// The states of an instance that the follow-up of a launch tells apart.
-inline constexpr std::string_view kRunningState = "RUNNING";
-inline constexpr std::string_view kTerminatingState = "TERMINATING";
-
 // GET /20160918/instances/{instanceId}. "shapeConfig" is read as ListInstances reads it.
 CallResult<InstanceDetails> GetInstance(ServiceClient& compute, const std::string& instanceId);
 // GET /20160918/vnicAttachments?compartmentId=…&instanceId=…, every page (walkPages).
