@@ -1,4 +1,5 @@
-// Wiring only: parse the command line, make the process-wide services, run the schedule.
+// Wiring only: parse the command line, make the process-wide services, run the schedule and
+// exit with its status.
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,5 @@ int main(int argc, char** argv) {
   }
 
   SystemServices system(standardError);
-  runLauncher(commandLine.minutes, system.services());
-  return 0;
+  return runLauncher(commandLine.minutes, system.services());
 }

@@ -43,11 +43,17 @@ void runSchedule(int64_t minutes, const Attempt& attempt, const Services& servic
   }
 }
 
-void runLauncher(int64_t minutes, Services& services) {
+int exitStatus(int64_t minutes, const AttemptEnd& last) {
+  const bool terminated = last.kind == AttemptEnd::Kind::kTerminatedAfterLaunch;
+  return minutes == 0 && terminated ? kTerminatedExitStatus : 0;
+}
+
+int runLauncher(int64_t minutes, Services& services) {
   LaunchRun run(services);
   runSchedule(
       minutes, [&run] { return run.attempt(); }, services, [&run] { run.afterFailedAttempt(); },
       [&run](const UpcomingTicks& ticks) { return run.ticksToSkip(ticks); });
+  return exitStatus(minutes, run.lastEnd());
 }
 
 }  // namespace oci

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "launcher/attempt.h"
 #include "launcher/throttle_backoff.h"
 #include "oci/services.h"
 
@@ -27,8 +28,13 @@ using TicksToSkip = std::function<int64_t(const UpcomingTicks&)>;
 void runSchedule(int64_t minutes, const Attempt& attempt, const Services& services,
                  const AfterFailedAttempt& afterFailure = {}, const TicksToSkip& ticksToSkip = {});
 
+// The program's exit status after its run: kTerminatedExitStatus when the single attempt
+// (0 minutes) saw OCI terminate the instance it launched (OCI_WAIT_FOR_RUNNING), else 0.
+inline constexpr int kTerminatedExitStatus = 1;
+int exitStatus(int64_t minutes, const AttemptEnd& last);
+
 // The program's run: runSchedule with the attempts, the heartbeat and the back-off of one LaunchRun
-// (launcher/launch_run.h), made when the run starts.
-void runLauncher(int64_t minutes, Services& services);
+// (launcher/launch_run.h), made when the run starts; its exitStatus.
+int runLauncher(int64_t minutes, Services& services);
 
 }  // namespace oci

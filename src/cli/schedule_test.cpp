@@ -106,5 +106,28 @@ TEST_F(ScheduleTest, LongestPeriodWaitsItInFull) {
   EXPECT_EQ(logLines().front(), "Starting script with 153722867 minutes delay.\n");
 }
 
+// Only the single attempt's instance that OCI terminated after the launch fails the program;
+// the periodic mode goes on after it and ends only with a success.
+TEST(ExitStatus, FailsOnlyASingleAttemptWhoseInstanceWasTerminated) {
+  using Kind = AttemptEnd::Kind;
+  struct Case {
+    int64_t minutes;
+    Kind kind;
+    int status;
+  };
+  const Case cases[] = {
+      {0, Kind::kTerminatedAfterLaunch, kTerminatedExitStatus},
+      {0, Kind::kCreated, 0},
+      {0, Kind::kAllDomainsFull, 0},
+      {0, Kind::kOtherError, 0},
+      {5, Kind::kTerminatedAfterLaunch, 0},
+      {5, Kind::kCreated, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exitStatus(c.minutes, AttemptEnd{c.kind, std::nullopt}), c.status)
+        << c.minutes << " " << static_cast<int>(c.kind);
+  }
+}
+
 }  // namespace
 }  // namespace oci

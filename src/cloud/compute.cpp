@@ -89,7 +89,17 @@ LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const st
   if (auto launched = launchStatus(outcome); !launched) {
     return std::unexpected(callError(outcome, std::move(launched.error())));
   }
-  return Launched{outcome.response()->statusText};
+  Launched launched{outcome.response()->statusText};
+  // What the answer says of the new instance is kept only whole: a body cut short or of the
+  // wrong shape still means the instance exists, and then nothing names it.
+  Launched described = launched;
+  if (outcome.response()->bodyError) return launched;
+  const Status decoded = decodeObject(outcome.response()->body, [&](Members& m) {
+    m.text("id", described.id);
+    m.text("displayName", described.displayName);
+    m.text("availabilityDomain", described.availabilityDomain);
+  });
+  return decoded ? described : launched;
 }
 
 }  // namespace oci

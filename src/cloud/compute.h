@@ -59,7 +59,9 @@ CallResult<std::vector<Instance>> ListInstances(ServiceClient& compute,
 // would launch, and pay for, a second instance at the next tick. Another status the call treats
 // as success (1xx, 3xx) must carry a JSON object, else the decoder's reason is the error.
 // Created or not, the answer's status line is kept exactly when the service answered, and the
-// service's error for statuses 400 to 599. A non-finite OCPUS or MemoryInGbs gives
+// service's error for statuses 400 to 599. A created instance's "id", "displayName" and
+// "availabilityDomain" are kept from an answer that arrived whole and decodes as an object with
+// them as texts; from any other answer none of them is. A non-finite OCPUS or MemoryInGbs gives
 // launchDetailsJson's error, and nothing is sent.
 LaunchOutcome createInstance(ServiceClient& compute, const Config& cfg, const std::string& domain,
                              const Clock& clock, Random& random);

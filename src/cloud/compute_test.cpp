@@ -261,6 +261,39 @@ TEST_F(ComputeTest, LaunchOutcomeFollowsTheAnswer) {
   }
 }
 
+TEST_F(ComputeTest, ACreatedInstanceIsNamedOnlyByAWholeDecodedAnswer) {
+  HttpResponse cutShort = testing::httpResponse(200, R"({"id":"i","displayName":"n"})");
+  cutShort.bodyError.emplace(Error("connection reset by peer"), TransportFailure::kEarlyEnd);
+  struct Case {
+    std::string_view name;
+    HttpResponse answer;
+    std::string id, displayName, domain;
+  };
+  const Case cases[] = {
+      {"whole",
+       testing::httpResponse(200, R"({"id":"i","displayName":"n",)"
+                                  R"("availabilityDomain":"AD-1","shape":"s"})"),
+       "i", "n", "AD-1"},
+      {"members missing", testing::httpResponse(200, R"({"id":"i","displayName":null})"), "i", "",
+       ""},
+      {"a member of the wrong type", testing::httpResponse(200, R"({"id":"i","displayName":7})"),
+       "", "", ""},
+      {"not JSON", testing::httpResponse(200, "<html>"), "", "", ""},
+      {"cut short", cutShort, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    transport.script.clear();
+    transport.script.emplace_back(c.answer);
+    const LaunchOutcome outcome = launch(settings());
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
+    EXPECT_EQ(outcome->httpStatus, "200 OK");
+    EXPECT_EQ(outcome->id, c.id);
+    EXPECT_EQ(outcome->displayName, c.displayName);
+    EXPECT_EQ(outcome->availabilityDomain, c.domain);
+  }
+}
+
 TEST_F(ComputeTest, CapacityRefusalKeepsTheServiceMessage) {
   transport.answer(500, std::string(kCapacity));
   const LaunchOutcome outcome = launch(settings());

@@ -17,18 +17,6 @@ constexpr ListingTexts kShapeTexts{
     .tooManyPages = "the service was still paging after %d pages of shapes",
 };
 
-// An OCID as one path segment: its dots go as they are, as OCI's SDKs send them, every other
-// byte outside A-Z a-z 0-9 "-" "_" "~" encoded; a value of dots alone is encoded whole, so that
-// it cannot become a dot-segment.
-std::string ocidSegment(std::string_view id) {
-  if (id.find_first_not_of('.') == std::string_view::npos) return pathSegmentEncode(id);
-  std::string segment;
-  for (size_t i = 0; i < id.size(); ++i) {
-    segment += id[i] == '.' ? std::string(".") : pathSegmentEncode(id.substr(i, 1));
-  }
-  return segment;
-}
-
 CallDetails getRequest(std::string path, std::vector<QueryParameter> query, std::string operation,
                        std::string_view referencePage) {
   return {.method = "GET",
@@ -39,6 +27,15 @@ CallDetails getRequest(std::string path, std::vector<QueryParameter> query, std:
 }
 
 }  // namespace
+
+std::string ocidSegment(std::string_view id) {
+  if (id.find_first_not_of('.') == std::string_view::npos) return pathSegmentEncode(id);
+  std::string segment;
+  for (size_t i = 0; i < id.size(); ++i) {
+    segment += id[i] == '.' ? std::string(".") : pathSegmentEncode(id.substr(i, 1));
+  }
+  return segment;
+}
 
 CallResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId) {
   return readObject<Subnet>(

@@ -18,6 +18,7 @@
 
 #include "cloud/answer_decoder.h"
 #include "cloud/call_result.h"
+#include "cloud/compute_results.h"
 #include "cloud/service_client.h"
 
 namespace oci {
@@ -29,10 +30,6 @@ struct Subnet {
   std::string id, compartmentId, vcnId, cidrBlock, lifecycleState;
   std::string availabilityDomain;  // empty for a regional subnet
   bool prohibitPublicIpOnVnic = false;
-};
-
-struct Image {
-  std::string id, displayName, operatingSystem, operatingSystemVersion, lifecycleState;
 };
 
 // One shape an image can be launched on; the ranges bound a flexible shape's OCPUs and memory
@@ -60,6 +57,11 @@ struct BootVolume {
   std::string id, availabilityDomain, compartmentId, lifecycleState;
   int64_t sizeInGBs = 0;
 };
+
+// An OCID as one path segment: its dots go as they are, as OCI's SDKs send them, every other
+// byte outside A-Z a-z 0-9 "-" "_" "~" encoded; a value of dots alone is encoded whole, so that
+// it cannot become a dot-segment.
+std::string ocidSegment(std::string_view id);
 
 // GET /20160918/subnets/{subnetId}
 CallResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId);

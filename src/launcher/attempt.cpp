@@ -2,6 +2,7 @@
 
 #include "base/pause.h"
 #include "launcher/census.h"
+#include "launcher/follow_launch.h"
 #include "launcher/free_allowance.h"
 #include "launcher/prepare_attempt.h"
 
@@ -47,6 +48,19 @@ std::optional<std::string> reportedWithout(CloudOperations& cloud, const Config&
   return std::nullopt;
 }
 
+// The end of an attempt whose launch OCI accepted, once the instance was followed.
+AttemptEnd followed(const Config& settings, const Launched& launched, CloudOperations& cloud,
+                    OutcomeReporter& reporter, const Clock& clock, Sleeper& sleeper,
+                    Logger& logger) {
+  using State = FollowedLaunch::State;
+  const FollowedLaunch followed = followLaunch(settings, launched, cloud, clock, sleeper, logger);
+  if (followed.notice) reporter.notify(settings, *followed.notice);
+  if (followed.state == State::kTerminated) {
+    return {AttemptEnd::Kind::kTerminatedAfterLaunch, std::nullopt};
+  }
+  return {AttemptEnd::Kind::kCreated, std::nullopt, {}, followed.state == State::kRunning};
+}
+
 }  // namespace
 
 AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript) {
@@ -57,13 +71,13 @@ AttemptReport runAttempt(Services& services, const FailureNoticePostscript& post
   }
   AttemptReport report{AttemptEnd{}, prepared->settings};
   NotifyingReporter reporter(services, postscript);
-  report.end = run(std::move(prepared->settings), *prepared->cloud, reporter, services.random,
-                   services.sleeper, services.logger);
+  report.end = run(std::move(prepared->settings), *prepared->cloud, reporter, services.clock,
+                   services.random, services.sleeper, services.logger);
   return report;
 }
 
-AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporter, Random& random,
-               Sleeper& sleeper, Logger& logger) {
+AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporter,
+               const Clock& clock, Random& random, Sleeper& sleeper, Logger& logger) {
   using Kind = AttemptEnd::Kind;
   if (settings.AvailabilityDomains.empty()) {
     auto domains = cloud.ListAvailabilityDomains(settings.TenancyID);
@@ -103,7 +117,8 @@ AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporte
     const LaunchOutcome outcome = cloud.createInstance(settings, domain);
     if (outcome) {
       reporter.report(settings, true);
-      return {Kind::kCreated, std::nullopt};
+      if (!settings.WaitForRunning) return {Kind::kCreated, std::nullopt};
+      return followed(settings, *outcome, cloud, reporter, clock, sleeper, logger);
     }
     pause(random, sleeper);
     const CallError& refused = outcome.error();

@@ -54,6 +54,9 @@ struct AttemptEnd {
     // OCI_ALWAYS_FREE_ONLY: the launch would pass the Always Free allowance (free_allowance.h);
     // nothing was launched
     kAllowanceWithheld,
+    // OCI_WAIT_FOR_RUNNING: the launch was accepted, then OCI terminated the instance
+    // (follow_launch.h); the attempt failed
+    kTerminatedAfterLaunch,
   };
   Kind kind = Kind::kOtherError;
   // kOtherError only: the cloud call that failed (the listing of domains or of instances, or the
@@ -62,6 +65,8 @@ struct AttemptEnd {
   std::optional<FailedCall> failedCall;
   // kAllowanceWithheld only: the guard's line, which says why.
   std::string withheldBecause = {};
+  // kCreated only: the instance was followed until it ran (OCI_WAIT_FOR_RUNNING).
+  bool instanceRunning = false;
 
   bool created() const { return kind == Kind::kCreated; }
   bool operator==(const AttemptEnd&) const = default;
@@ -79,8 +84,9 @@ struct AttemptReport {
 AttemptReport runAttempt(Services& services, const FailureNoticePostscript& postscript = {});
 
 // The attempt once prepared: what it does with `settings` through `cloud`, its two notified
-// outcomes told through `reporter`.
-AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporter, Random& random,
-               Sleeper& sleeper, Logger& logger);
+// outcomes told through `reporter`. With WaitForRunning, a created instance is then followed
+// (followLaunch, follow_launch.h, timed on `clock`) and its notice handed to reporter.notify.
+AttemptEnd run(Config settings, CloudOperations& cloud, OutcomeReporter& reporter,
+               const Clock& clock, Random& random, Sleeper& sleeper, Logger& logger);
 
 }  // namespace oci

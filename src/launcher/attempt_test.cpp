@@ -63,6 +63,21 @@ class ScriptedCloud final : public CloudOperations, public OutcomeReporter {
     record((created ? "notify created " : "notify not created ") +
            std::to_string(cfg.AvailabilityDomains.size()));
   }
+  // The follow-up's reads: the instance's state as `followedState` says; the rest fail.
+  CallResult<InstanceDetails> GetInstance(const std::string& id) override {
+    record("getInstance " + id);
+    return InstanceDetails{.id = id, .lifecycleState = followedState};
+  }
+  Listing<VnicAttachment> ListVnicAttachments(const std::string&, const std::string& id) override {
+    record("listVnicAttachments " + id);
+    return fail("unscripted");
+  }
+  CallResult<Vnic> GetVnic(const std::string&) override { return fail("unscripted"); }
+  CallResult<Image> GetImage(const std::string&) override { return fail("unscripted"); }
+  void notify(const Config&, const Message& message) override {
+    record("notify follow-up " + message.title);
+  }
+  std::string followedState = "RUNNING";
 
  private:
   void record(std::string call) { calls.push_back(std::move(call)); }
@@ -113,7 +128,9 @@ class AttemptTest : public ::testing::Test {
     random.fallback = 13;
   }
 
-  bool runAttempt() { return run(settings, cloud, cloud, random, sleeper, logger).created(); }
+  bool runAttempt() {
+    return run(settings, cloud, cloud, clock, random, sleeper, logger).created();
+  }
 
   std::string log() const {
     std::string text;
@@ -321,7 +338,7 @@ TEST_F(AttemptTest, EachEndingSaysHowItEnded) {
   for (const auto& c : cases) {
     cloud = ScriptedCloud{};
     c.script(cloud);
-    EXPECT_EQ(run(settings, cloud, cloud, random, sleeper, logger), c.end) << c.name;
+    EXPECT_EQ(run(settings, cloud, cloud, clock, random, sleeper, logger), c.end) << c.name;
   }
 }
 
@@ -414,7 +431,7 @@ TEST_F(AttemptTest, PassedOverAndFullDomainsEndAsAnAttemptWithEveryDomainFull) {
   cloud.capacity.emplace("AD-3", reportSaying("HARDWARE_NOT_SUPPORTED"));
   cloud.launches = {kExhausted};
   random.script = {3, 29, 5};
-  const AttemptEnd end = run(settings, cloud, cloud, random, sleeper, logger);
+  const AttemptEnd end = run(settings, cloud, cloud, clock, random, sleeper, logger);
   EXPECT_EQ(end, (AttemptEnd{AttemptEnd::Kind::kAllDomainsFull, std::nullopt}));
   EXPECT_EQ(sink.all(),
             "2025/01/31 09:42:08 Skipping domain AD-1: capacity report says OUT_OF_HOST_CAPACITY\n"
@@ -426,6 +443,54 @@ TEST_F(AttemptTest, PassedOverAndFullDomainsEndAsAnAttemptWithEveryDomainFull) {
             (std::vector<std::string>{"listInstances ocid1.tenancy.oc1..t", "capacityReport AD-1",
                                       "capacityReport AD-2", "createInstance AD-2",
                                       "capacityReport AD-3", "notify not created 3"}));
+}
+
+// OCI_WAIT_FOR_RUNNING: after the created outcome, the new instance is read by its id and the
+// follow-up's notice goes out; only a terminated instance makes the attempt a failed one.
+TEST_F(AttemptTest, AFollowedLaunchEndsAsTheInstanceSettles) {
+  using Kind = AttemptEnd::Kind;
+  const LaunchOutcome named = Launched{"200 OK", "ocid1.instance.oc1..i", "web", "AD-1"};
+  struct Case {
+    std::string_view name;
+    LaunchOutcome launch;
+    std::string state;
+    AttemptEnd end;
+    std::vector<std::string> followCalls;  // after "notify created 1"
+  };
+  const Case cases[] = {
+      {"running",
+       named,
+       "RUNNING",
+       {Kind::kCreated, std::nullopt, {}, true},
+       {"getInstance ocid1.instance.oc1..i", "listVnicAttachments ocid1.instance.oc1..i",
+        "notify follow-up ## \u2705 OCI Instance Running"}},
+      {"terminated",
+       named,
+       "TERMINATED",
+       {Kind::kTerminatedAfterLaunch, std::nullopt},
+       {"getInstance ocid1.instance.oc1..i",
+        "notify follow-up ## \u274C OCI Instance Creation Failed"}},
+      {"terminating",
+       named,
+       "TERMINATING",
+       {Kind::kTerminatedAfterLaunch, std::nullopt},
+       {"getInstance ocid1.instance.oc1..i",
+        "notify follow-up ## \u274C OCI Instance Creation Failed"}},
+      {"no id in the launch answer", kCreated, "TERMINATED", {Kind::kCreated, std::nullopt}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cloud = ScriptedCloud();
+    settings = withDomains({"AD-1"});
+    settings.WaitForRunning = true;
+    cloud.launches = {c.launch};
+    cloud.followedState = c.state;
+    EXPECT_EQ(run(settings, cloud, cloud, clock, random, sleeper, logger), c.end);
+    std::vector<std::string> calls{"listInstances ocid1.tenancy.oc1..t", "createInstance AD-1",
+                                   "notify created 1"};
+    calls.insert(calls.end(), c.followCalls.begin(), c.followCalls.end());
+    EXPECT_EQ(cloud.calls, calls);
+  }
 }
 
 }  // namespace

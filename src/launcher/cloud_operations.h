@@ -31,6 +31,12 @@ class CloudOperations {
   // CreateComputeCapacityReport for the settings' shape and size in `domain`.
   virtual CallResult<CapacityReport> CreateComputeCapacityReport(const Config& settings,
                                                                  const std::string& domain) = 0;
+  // The reads that follow a launch (OCI_WAIT_FOR_RUNNING, follow_launch.h).
+  virtual CallResult<InstanceDetails> GetInstance(const std::string& instanceId) = 0;
+  virtual Listing<VnicAttachment> ListVnicAttachments(const std::string& compartmentId,
+                                                      const std::string& instanceId) = 0;
+  virtual CallResult<Vnic> GetVnic(const std::string& vnicId) = 0;
+  virtual CallResult<Image> GetImage(const std::string& imageId) = 0;
 };
 
 }  // namespace oci

@@ -35,7 +35,9 @@ std::string describeFailedCall(const FailedCall& failed) {
 std::string describeEnd(const AttemptEnd& end) {
   switch (end.kind) {
     case AttemptEnd::Kind::kCreated:
-      return std::string(kEndedCreated);
+      return std::string(end.instanceRunning ? kEndedCreatedRunning : kEndedCreated);
+    case AttemptEnd::Kind::kTerminatedAfterLaunch:
+      return std::string(kEndedTerminatedAfterLaunch);
     case AttemptEnd::Kind::kAllDomainsFull:
       return std::string(kEndedAllDomainsFull);
     case AttemptEnd::Kind::kCensusLimit:

@@ -64,6 +64,9 @@ inline constexpr std::string_view kHeartbeatFoldedLine =
 
 // How the last attempt ended, as the heartbeat says it.
 inline constexpr std::string_view kEndedCreated = "instance created";
+inline constexpr std::string_view kEndedCreatedRunning = "instance created and running";
+inline constexpr std::string_view kEndedTerminatedAfterLaunch =
+    "instance created, then terminated by OCI";
 inline constexpr std::string_view kEndedAllDomainsFull =
     "out of host capacity in every availability domain";
 inline constexpr std::string_view kEndedCensusLimit =

@@ -72,6 +72,8 @@ TEST(HeartbeatMessage, SaysHowTheLastAttemptEnded) {
        "another error launching an instance: no answer (see the log)"},
       {{Kind::kOtherError, std::nullopt}, "another error preparing the attempt (see the log)"},
       {{Kind::kCreated, std::nullopt}, "instance created"},
+      {{Kind::kCreated, std::nullopt, {}, true}, "instance created and running"},
+      {{Kind::kTerminatedAfterLaunch, std::nullopt}, "instance created, then terminated by OCI"},
       {{Kind::kAllowanceWithheld, std::nullopt, "Always Free guard: launch withheld: …"},
        "launch withheld: it would pass the Always Free allowance (OCI_ALWAYS_FREE_ONLY)"},
   };

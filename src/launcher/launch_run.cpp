@@ -14,6 +14,7 @@ bool LaunchRun::attempt() {
   heartbeat_.record(report);
   backoff_.record(report);
   allowanceNotice_.record(report, services_.transport, services_.sleeper, services_.logger);
+  lastEnd_ = report.end;
   return report.end.created();
 }
 

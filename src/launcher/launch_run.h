@@ -6,6 +6,7 @@
 #pragma once
 
 #include "launcher/allowance_notice.h"
+#include "launcher/attempt.h"
 #include "launcher/heartbeat.h"
 #include "launcher/throttle_backoff.h"
 #include "oci/services.h"
@@ -28,11 +29,15 @@ class LaunchRun {
   // How many of the coming ticks to skip after that attempt (ThrottleBackoff).
   int64_t ticksToSkip(const UpcomingTicks& ticks);
 
+  // How the latest attempt ended; kOtherError before the first.
+  const AttemptEnd& lastEnd() const { return lastEnd_; }
+
  private:
   Services& services_;
   Heartbeat heartbeat_;
   ThrottleBackoff backoff_;
   AllowanceNotice allowanceNotice_;
+  AttemptEnd lastEnd_;
 };
 
 }  // namespace oci

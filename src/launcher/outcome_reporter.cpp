@@ -21,4 +21,10 @@ void NotifyingReporter::report(const Config& settings, bool created) {
   handleFailure(settings, notifiers, services_.logger, postscript);
 }
 
+void NotifyingReporter::notify(const Config& settings, const Message& message) {
+  const Notifiers notifiers = notifiersFor(settings, services_.transport, services_.clock,
+                                           services_.sleeper, services_.logger);
+  postToEach(notifiers, message, services_.logger);
+}
+
 }  // namespace oci

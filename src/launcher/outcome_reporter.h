@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "notify/notifier.h"
 #include "oci/services.h"
 #include "settings/config.h"
 
@@ -19,6 +20,10 @@ class OutcomeReporter {
   // Writes the outcome's line ("Instance created" when `created`, else "Failed to create
   // instance") and notifies; never fails.
   virtual void report(const Config& settings, bool created) = 0;
+
+  // Posts `message` (the follow-up of a launch, follow_launch.h) on every channel the settings
+  // turn on; never fails.
+  virtual void notify(const Config& settings, const Message& message) = 0;
 };
 
 // Asked with the attempt's settings when its failure notice is about to be posted (after every
@@ -35,6 +40,7 @@ class NotifyingReporter final : public OutcomeReporter {
   NotifyingReporter(Services& services, FailureNoticePostscript postscript);
 
   void report(const Config& settings, bool created) override;
+  void notify(const Config& settings, const Message& message) override;
 
  private:
   Services& services_;

@@ -4,7 +4,9 @@
 #include "cloud/capacity_report.h"
 #include "cloud/compute.h"
 #include "cloud/identity.h"
+#include "cloud/instance_reads.h"
 #include "cloud/service_client.h"
+#include "cloud/setup_reads.h"
 #include "credentials/config_provider.h"
 #include "settings/load_config.h"
 
@@ -39,6 +41,19 @@ class LiveCloud final : public CloudOperations {
   CallResult<CapacityReport> CreateComputeCapacityReport(const Config& settings,
                                                          const std::string& domain) override {
     return oci::CreateComputeCapacityReport(*compute_, settings, domain);
+  }
+  CallResult<InstanceDetails> GetInstance(const std::string& instanceId) override {
+    return oci::GetInstance(*compute_, instanceId);
+  }
+  Listing<VnicAttachment> ListVnicAttachments(const std::string& compartmentId,
+                                              const std::string& instanceId) override {
+    return oci::ListVnicAttachments(*compute_, compartmentId, instanceId);
+  }
+  CallResult<Vnic> GetVnic(const std::string& vnicId) override {
+    return oci::GetVnic(*compute_, vnicId);
+  }
+  CallResult<Image> GetImage(const std::string& imageId) override {
+    return oci::GetImage(*compute_, imageId);
   }
 
  private:

@@ -83,6 +83,7 @@ const Field<Config> kFields[] = {
     {"TelegramChatID", T::kText, "TELEGRAM_CHAT_ID", {}, {}, &C::TelegramChatID},
     {"DiscordWebhookURL", T::kText, "DISCORD_WEBHOOK_URL", {}, {}, &C::DiscordWebhookURL},
     {"SlackWebhookURL", T::kText, "SLACK_WEBHOOK_URL", {}, {}, &C::SlackWebhookURL},
+    {"WaitForRunning", T::kBool, "OCI_WAIT_FOR_RUNNING", "false", {}, &C::WaitForRunning},
 };
 
 constexpr std::string_view kTelegramHalfSet =

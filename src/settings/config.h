@@ -63,6 +63,9 @@ struct Config {
   // SLACK_WEBHOOK_URL: a webhook that takes {"text": …} (Slack, Mattermost, Rocket.Chat …), on
   // when set. A secret: never logged.
   std::string SlackWebhookURL;
+  // OCI_WAIT_FOR_RUNNING, default false: after a launch OCI accepted, follow the instance until
+  // it runs, then tell its addresses and login (launcher/follow_launch.h).
+  bool WaitForRunning = false;
 
   // The first broken rule, in this order: a boot volume together with a non-zero size; a boot
   // volume without at least one availability domain (empty items count); an Always Free
@@ -79,9 +82,9 @@ struct Config {
 // The twenty fields from OCI_REGION to NTFY_PRIORITY, then OCI_ASSIGN_PUBLIC_IP,
 // NTFY_NOTIFY_FAILURES, NTFY_HEARTBEAT_HOURS, OCI_BACKOFF_WHEN_THROTTLED, OCI_ALWAYS_FREE_ONLY,
 // OCI_ALWAYS_FREE_A1_OCPUS, OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS, OCI_CHECK_CAPACITY_FIRST,
-// TELEGRAM_BOT_TOKEN, TELEGRAM_CHAT_ID, DISCORD_WEBHOOK_URL and SLACK_WEBHOOK_URL, in record
-// order. The later ones come last so that the conversion errors of the first twenty keep
-// their order.
+// TELEGRAM_BOT_TOKEN, TELEGRAM_CHAT_ID, DISCORD_WEBHOOK_URL, SLACK_WEBHOOK_URL and
+// OCI_WAIT_FOR_RUNNING, in record order. The later ones come last so that the conversion errors of
+// the first twenty keep their order.
 std::span<const Field<Config>> configFields();
 
 }  // namespace oci

@@ -187,15 +187,16 @@ TEST(ConfigFields, EachTypeMatchesItsMemberAndNothingRepeats) {
     std::visit([&](auto member) { members.insert(reinterpret_cast<size_t>(&(probe.*member))); },
                field.member);
   }
-  EXPECT_EQ(configFields().size(), 32u);
-  EXPECT_EQ(members.size(), 32u);
+  EXPECT_EQ(configFields().size(), 33u);
+  EXPECT_EQ(members.size(), 33u);
   EXPECT_EQ(configFields().front().key, "OCI_REGION");
   EXPECT_EQ(configFields()[19].key, "NTFY_PRIORITY");
   EXPECT_EQ(configFields()[22].key, "NTFY_HEARTBEAT_HOURS");
   EXPECT_EQ(configFields()[23].key, "OCI_BACKOFF_WHEN_THROTTLED");
   EXPECT_EQ(configFields()[26].key, "OCI_ALWAYS_FREE_A1_MEMORY_IN_GBS");
   EXPECT_EQ(configFields()[27].key, "OCI_CHECK_CAPACITY_FIRST");
-  EXPECT_EQ(configFields().back().key, "SLACK_WEBHOOK_URL");
+  EXPECT_EQ(configFields()[31].key, "SLACK_WEBHOOK_URL");
+  EXPECT_EQ(configFields().back().key, "OCI_WAIT_FOR_RUNNING");
 }
 
 }  // namespace

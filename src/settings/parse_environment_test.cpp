@@ -225,6 +225,40 @@ TEST(ParseEnvironment, PublicIpFailureNoticesAndHeartbeatSettings) {
   }
 }
 
+// OCI_WAIT_FOR_RUNNING: off unless set, the settings' boolean spellings only, its error after
+// every other field's.
+TEST(ParseEnvironment, WaitForRunningSetting) {
+  struct Case {
+    std::string_view name;
+    FakeEnvironment environment;
+    bool wait;
+    std::string_view error;  // empty: converts
+  };
+  const Case cases[] = {
+      {"default", {}, false, ""},
+      {"set", {{"OCI_WAIT_FOR_RUNNING", "true"}}, true, ""},
+      {"after the capacity check's error",
+       {{"OCI_WAIT_FOR_RUNNING", "yes"}, {"OCI_CHECK_CAPACITY_FIRST", "on"}},
+       false,
+       R"(env: parse error on field "CheckCapacityFirst" of type "bool": )"
+       R"(ParseBool: parsing "on": invalid syntax; )"
+       R"(parse error on field "WaitForRunning" of type "bool": )"
+       R"(ParseBool: parsing "yes": invalid syntax)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Config config;
+    const Status status = parseEnvironment(config, configFields(), c.environment);
+    if (c.error.empty()) {
+      ASSERT_TRUE(status.has_value()) << status.error().message();
+      EXPECT_EQ(config.WaitForRunning, c.wait);
+    } else {
+      ASSERT_FALSE(status.has_value());
+      EXPECT_EQ(status.error().message(), c.error);
+    }
+  }
+}
+
 // OCI_CHECK_CAPACITY_FIRST: off unless set, the settings' boolean spellings only, its error last.
 TEST(ParseEnvironment, CheckCapacityFirstSetting) {
   struct Case {
