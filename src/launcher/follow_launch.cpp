@@ -83,6 +83,18 @@ FollowedLaunch running(const Config& settings, const InstanceDetails& instance,
                                                    kSuccessTags, settings.NTFYPriority}};
 }
 
+// What stays the same from one failed read to the next when the cause does: the status and
+// OCI's error code, not the text, which carries each request's id and time; the first line of
+// a transport error. A change of it is logged; the last one ends the unknown-state line.
+std::string readFailureFact(const CallError& error) {
+  if (!error.httpStatus) {
+    const std::string& text = error.message();
+    return text.substr(0, text.find('\n'));
+  }
+  if (!error.apiError || error.apiError->code.empty()) return *error.httpStatus;
+  return *error.httpStatus + " (" + error.apiError->code + ")";
+}
+
 }  // namespace
 
 std::string loginUser(std::string_view operatingSystem) {
@@ -107,9 +119,9 @@ FollowedLaunch followLaunch(const Config& settings, const Launched& launched,
   for (;;) {
     auto read = cloud.GetInstance(launched.id);
     if (!read) {
-      const std::string error = read.error().message();
-      if (error != lastSeen) logger.printf(kInstanceReadFailedLine, {name, read.error()});
-      lastSeen = error;
+      const std::string fact = readFailureFact(read.error());
+      if (fact != lastSeen) logger.printf(kInstanceReadFailedLine, {name, read.error()});
+      lastSeen = fact;
     } else {
       if (!read->displayName.empty()) name = read->displayName;
       if (read->id.empty()) read->id = launched.id;

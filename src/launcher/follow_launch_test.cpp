@@ -163,20 +163,38 @@ TEST_F(FollowLaunchTest, AnInstanceOciTerminatesFailsTheLaunch) {
 TEST_F(FollowLaunchTest, AnUnsettledInstanceIsUnknownAfterTheLimit) {
   struct Case {
     std::string_view name;
-    CallResult<InstanceDetails> read;
+    std::vector<CallResult<InstanceDetails>> reads;
     std::string firstLine;
     std::string last;
   };
+  // OCI's errors for the same cause differ from read to read in their request id and time.
+  const auto refused = [](std::string requestId) {
+    ApiError answer;
+    answer.statusCode = 404;
+    answer.code = "NotAuthorizedOrNotFound";
+    answer.opcRequestId = requestId;
+    return CallResult<InstanceDetails>(std::unexpected(
+        CallError(Error("404 NotAuthorizedOrNotFound\nOpc request id: " + requestId),
+                  "404 Not Found", answer)));
+  };
   const Case cases[] = {
-      {"provisioning", inState("PROVISIONING"), "Instance web is PROVISIONING\n", "PROVISIONING"},
-      {"reads failing", fail("HTTP 500"), "Error reading instance web: HTTP 500\n", "HTTP 500"},
-      {"no state", InstanceDetails{}, "", "no state"},
+      {"provisioning", {inState("PROVISIONING")}, "Instance web is PROVISIONING\n", "PROVISIONING"},
+      {"no answer",
+       {fail("timed out\nafter 60 s")},
+       "Error reading instance web: timed out\n"
+       "after 60 s\n",
+       "timed out"},
+      {"refused",
+       {refused("r1"), refused("r2"), refused("r3")},
+       "Error reading instance web: 404 NotAuthorizedOrNotFound\nOpc request id: r1\n",
+       "404 Not Found (NotAuthorizedOrNotFound)"},
+      {"no state", {InstanceDetails{}}, "", "no state"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     cloud = FollowCloud();
     sink.writes.clear();
-    cloud.reads = {c.read};
+    cloud.reads = c.reads;
     const auto start = clock.steadyNow();
     const FollowedLaunch followed = follow();
     EXPECT_EQ(followed.state, FollowedLaunch::State::kUnknown);

@@ -105,6 +105,10 @@ void RunningBinary::stop() {
   run_.exitStatus = -1;
 }
 
+void RunningBinary::sendSignal(int signal) {
+  if (const pid_t program = programPid(); program > 0) kill(program, signal);
+}
+
 void RunningBinary::closeStandardError() {
   if (errFd_ >= 0) close(errFd_);
   errFd_ = -1;
@@ -124,6 +128,7 @@ bool RunningBinary::reap(bool block) {
   if (waitpid(pid_, &status, block ? 0 : WNOHANG) != pid_) return false;
   exited_ = true;
   run_.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run_.endSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return true;
 }
 

@@ -16,6 +16,7 @@ namespace oci::testing {
 
 struct BinaryRun {
   int exitStatus = -1;  // -1 when it had to be killed
+  int endSignal = 0;    // the signal that ended it; 0 when it exited
   std::string standardError;
   std::vector<std::string> logLines() const { return logLinesOf(standardError); }
 };
@@ -69,6 +70,8 @@ class RunningBinary {
   // ends (a pager, tee) does: its later writes meet a pipe without a reader, and nothing more
   // is captured.
   void closeStandardError();
+  // Sends `signal` to the program itself (not the libfaketime wrapper), as a user's kill would.
+  void sendSignal(int signal);
   // The resident memory of the program itself (VmRSS, in KiB; under libfaketime its child),
   // -1 when it is gone.
   long residentKib() const;
