@@ -8,6 +8,7 @@ set_tests_properties(
   OptionalSettingsEndToEnd.HeartbeatEveryHourUntilTheInstanceExists
   PeriodicFaults.EveryFaultEndsItsAttemptAndTheNextOneWorksOnTime
   CheckEndToEnd.ReadsThatNeverAnswerEndTheRunWithinAMinute
+  FollowLaunchEndToEnd.StateThatNeverSettlesEndsAfterFifteenMinutes
   PROPERTIES COST 1000)
 
 # The memory table moves 16 MiB answers through the fake cloud at real speed under the programs'
