@@ -39,9 +39,10 @@ export UBSAN_OPTIONS='${UBSAN_OPTIONS-}'
 $fast
 EOF
 printf '#!/bin/sh\nexit 0\n' >"$work/does-nothing"
-# The environment wins over the demo's .env: the instance is created but never followed.
-printf '#!/bin/sh\nexport OCI_WAIT_FOR_RUNNING=false\nexec %q "$@"\n' "$work/fast-launcher" \
-  >"$work/unfollowing-launcher"
+# The environment wins over the demo's .env: the instance is created, in the domain with room
+# so that no pause comes first, but never followed.
+printf '#!/bin/sh\nexport OCI_WAIT_FOR_RUNNING=false OCI_AVAILABILITY_DOMAIN=%q\nexec %q "$@"\n' \
+  "Demo:EU-FRANKFURT-1-AD-2" "$work/fast-launcher" >"$work/unfollowing-launcher"
 chmod +x "$work/fast-launcher" "$work/does-nothing" "$work/unfollowing-launcher"
 
 fail() {
@@ -85,6 +86,7 @@ run_demo default "$work/fast-launcher"
 [[ $status == 0 ]] || fail "default: status $status"
 expect default \
   "ok   authentication: the signed ListAvailabilityDomains was accepted (3 domains)" \
+  "ok   image: Canonical-Ubuntu-24.04-aarch64-2024.10.09-0 (Canonical Ubuntu 24.04)" \
   "ok   shape: VM.Standard.A1.Flex suits the image; 4 OCPUs and 24 GB are within its bounds" \
   "ok   census: 0 instance(s) of VM.Standard.A1.Flex count against OCI_MAX_INSTANCES=1; the launcher would launch" \
   "ok   ntfy: https://ntfy.example.test is healthy" \
@@ -128,7 +130,8 @@ expect creates-nothing "demo: the ntfy server received 0 notification(s):" \
   "demo: the Telegram chat received 0 message(s):" "demo: the Discord channel received 0 message(s):" \
   "demo: the demo did not go as planned"
 
-run_demo does-not-follow "$work/unfollowing-launcher"
+# Without a check (none beside that program) the case costs little more than the run.
+check_bin=$work/no-check run_demo does-not-follow "$work/unfollowing-launcher"
 [[ $status == 1 ]] || fail "does-not-follow: status $status, not 1"
 expect does-not-follow " Instance created" "demo: the program exited with status 0" \
   "demo: the demo did not go as planned"
