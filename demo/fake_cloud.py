@@ -9,7 +9,8 @@
       prints what reached the fake cloud: each cloud call with its answer, then every ntfy
       notification (address, the headers ntfy acts on, the message), every Telegram message
       (bot, chat, whether it was silent, the text) and every Discord message (webhook, the
-      content); exits 1 when one of the three took no message
+      content); exits 1 when one of the three took no message, or when they did not all take
+      as many (each message goes to every channel)
 
 The control API is plain HTTP on the fake's own port and must never go through a proxy the
 user may have set, so the opener has no proxy handler.
@@ -92,7 +93,7 @@ def report(port):
         print("demo:   POST https://%s/api/webhooks/%s/… -> %s"
               % (r["host"], webhook, r["status"]))
         _print_text(str(body.get("content", "")))
-    return 0 if notes and telegram and discord else 1
+    return 0 if notes and len(notes) == len(telegram) == len(discord) else 1
 
 
 def _print_text(text):

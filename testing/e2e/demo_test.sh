@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # scripts/demo with already built binaries (OCI_LAUNCHER_BINARY and OCI_LAUNCHER_CHECK_BINARY, so
 # nothing is installed or built): both of its scenarios pass the setup check first, reach
-# "Instance created" and print the notification as ntfy, Telegram and Discord received it, a program
-# that creates nothing makes the demo fail, and every run leaves neither its temporary folder
-# nor its fake cloud behind. The binary runs under libfaketime at 20 times speed, so the pauses
-# and the one-minute period of the periodic scenario pass quickly.
+# "Instance created", follow the instance until it runs and print the notifications as ntfy,
+# Telegram and Discord received them, the last with the ssh login line; a program that creates
+# nothing, or does not follow the instance it created, makes the demo fail; and every run leaves
+# neither its temporary folder nor its fake cloud behind. The binary runs under libfaketime at
+# 20 times speed, so the pauses, the poll of the new instance and the one-minute period of the
+# periodic scenario pass quickly.
 # Usage: demo_test.sh path/to/oci-launcher path/to/oci-launcher-check
 set -u
 bin=$(realpath "$1")
@@ -37,7 +39,11 @@ export UBSAN_OPTIONS='${UBSAN_OPTIONS-}'
 $fast
 EOF
 printf '#!/bin/sh\nexit 0\n' >"$work/does-nothing"
-chmod +x "$work/fast-launcher" "$work/does-nothing"
+# The environment wins over the demo's .env: the instance is created, in the domain with room
+# so that no pause comes first, but never followed.
+printf '#!/bin/sh\nexport OCI_WAIT_FOR_RUNNING=false OCI_AVAILABILITY_DOMAIN=%q\nexec %q "$@"\n' \
+  "Demo:EU-FRANKFURT-1-AD-2" "$work/fast-launcher" >"$work/unfollowing-launcher"
+chmod +x "$work/fast-launcher" "$work/does-nothing" "$work/unfollowing-launcher"
 
 fail() {
   echo "FAIL: $1"
@@ -73,10 +79,14 @@ expect() {
 }
 
 ad=Demo:EU-FRANKFURT-1-AD-
+# The first instance launched under a scenario gets the fake's first addresses.
+running="VM.Standard.A1.Flex with 4.0 OCPUs and 24.0 GB, public IP 203.0.113.10, private IP 10.0.0.2"
+login="demo:   | ssh ubuntu@203.0.113.10"
 run_demo default "$work/fast-launcher"
 [[ $status == 0 ]] || fail "default: status $status"
 expect default \
   "ok   authentication: the signed ListAvailabilityDomains was accepted (3 domains)" \
+  "ok   image: Canonical-Ubuntu-24.04-aarch64-2024.10.09-0 (Canonical Ubuntu 24.04)" \
   "ok   shape: VM.Standard.A1.Flex suits the image; 4 OCPUs and 24 GB are within its bounds" \
   "ok   census: 0 instance(s) of VM.Standard.A1.Flex count against OCI_MAX_INSTANCES=1; the launcher would launch" \
   "ok   ntfy: https://ntfy.example.test is healthy" \
@@ -84,16 +94,19 @@ expect default \
   " Trying domain:  ${ad}1" " Domain out of capacity:  ${ad}1" " Trying domain:  ${ad}2" \
   " Instance created" " NTFY notification sent successfully" \
   " Telegram notification sent successfully" " Discord notification sent successfully" \
+  " is PROVISIONING" " is RUNNING" " is running in ${ad}2: $running" \
   "demo:   LaunchInstance in ${ad}1 -> 500" "demo:   LaunchInstance in ${ad}2 -> 200" \
   "demo:   POST https://ntfy.example.test/oci-launcher-demo (topic oci-launcher-demo)" "demo:   Tags: cloud,oci,success" \
   "demo:   Priority: 4" "demo:   | ## ✅ OCI Instance Created Successfully!" \
-  "demo:   | - Memory: 24.0 GB" \
-  "demo: the Telegram chat received 1 message(s):" \
+  "demo:   | - Memory: 24.0 GB" "demo:   | ## ✅ OCI Instance Running" "$login" \
+  "demo: the Telegram chat received 2 message(s):" \
   "demo:   sendMessage by bot 123456789 to chat 987654321 -> 200" \
   "demo:   | ✅ OCI Instance Created Successfully!" "demo:   | • Memory: 24.0 GB" \
-  "demo: the Discord channel received 1 message(s):" \
+  "demo:   | ✅ OCI Instance Running" "$login" \
+  "demo: the Discord channel received 2 message(s):" \
   "demo:   POST https://discord.com/api/webhooks/111111111111111111/… -> 204" \
-  "demo:   | ## ✅ OCI Instance Created Successfully!" "demo:   | - Memory: 24.0 GB" "demo: done:"
+  "demo:   | ## ✅ OCI Instance Created Successfully!" "demo:   | - Memory: 24.0 GB" \
+  "demo:   | ## ✅ OCI Instance Running" "$login" "demo: done:"
 
 run_demo full "$work/fast-launcher" full
 [[ $status == 0 ]] || fail "full: status $status"
@@ -101,18 +114,26 @@ expect full \
   "ok   domains: Demo:EU-FRANKFURT-1-AD-1, Demo:EU-FRANKFURT-1-AD-2 exist" "demo: every check passed" \
   " Starting script with 1 minutes delay." " Domain out of capacity:  ${ad}2" \
   " Failed to create instance" "demo: capacity freed in ${ad}1" " Trying domain:  ${ad}1" \
-  " Instance created" " Instance created successfully, exiting periodic task..." \
+  " Instance created" " is RUNNING" " is running in ${ad}1: $running" \
+  " Instance created successfully, exiting periodic task..." \
   "demo:   | ## ❌ OCI Instance Creation Failed" "demo:   | ## ✅ OCI Instance Created Successfully!" \
-  "demo: the Telegram chat received 2 message(s):" "demo:   | ❌ OCI Instance Creation Failed" \
-  "demo:   | ✅ OCI Instance Created Successfully!" \
-  "demo: the Discord channel received 2 message(s):" \
+  "demo:   | ## ✅ OCI Instance Running" "$login" \
+  "demo: the Telegram chat received 3 message(s):" "demo:   | ❌ OCI Instance Creation Failed" \
+  "demo:   | ✅ OCI Instance Created Successfully!" "demo:   | ✅ OCI Instance Running" "$login" \
+  "demo: the Discord channel received 3 message(s):" \
   "demo:   | ## ❌ OCI Instance Creation Failed" "demo:   | ## ✅ OCI Instance Created Successfully!" \
-  "demo: done:"
+  "demo:   | ## ✅ OCI Instance Running" "$login" "demo: done:"
 
 run_demo creates-nothing "$work/does-nothing"
 [[ $status == 1 ]] || fail "creates-nothing: status $status, not 1"
 expect creates-nothing "demo: the ntfy server received 0 notification(s):" \
   "demo: the Telegram chat received 0 message(s):" "demo: the Discord channel received 0 message(s):" \
+  "demo: the demo did not go as planned"
+
+# Without a check (none beside that program) the case costs little more than the run.
+check_bin=$work/no-check run_demo does-not-follow "$work/unfollowing-launcher"
+[[ $status == 1 ]] || fail "does-not-follow: status $status, not 1"
+expect does-not-follow " Instance created" "demo: the program exited with status 0" \
   "demo: the demo did not go as planned"
 
 run_demo wrong-argument "$work/fast-launcher" fulll
