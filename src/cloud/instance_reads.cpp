@@ -10,8 +10,6 @@
 namespace oci {
 namespace {
 
-constexpr std::string_view kReference = "https://docs.oracle.com/iaas/api/#/en/iaas/20160918/";
-
 constexpr ListingTexts kAttachmentTexts{
     .notAnArray = kPageNotAnArray,
     .notAnObject = kElementOfPageNotAnObject,
@@ -19,21 +17,12 @@ constexpr ListingTexts kAttachmentTexts{
     .tooManyPages = "the service was still paging after %d pages of VNIC attachments",
 };
 
-CallDetails getRequest(std::string path, std::vector<QueryParameter> query, std::string operation,
-                       std::string_view referencePage) {
-  return {.method = "GET",
-          .operationPath = std::move(path),
-          .query = std::move(query),
-          .operationName = std::move(operation),
-          .referenceLink = std::string(kReference) + std::string(referencePage)};
-}
-
 }  // namespace
 
 CallResult<InstanceDetails> GetInstance(ServiceClient& compute, const std::string& instanceId) {
   return readObject<InstanceDetails>(compute,
-                                     getRequest("/instances/" + ocidSegment(instanceId), {},
-                                                "GetInstance", "Instance/GetInstance"),
+                                     computeGetRequest("/instances/" + ocidSegment(instanceId), {},
+                                                       "GetInstance", "Instance/GetInstance"),
                                      kDefaultRetrySchedule, [](Members& m, InstanceDetails& i) {
                                        m.text("id", i.id);
                                        m.text("displayName", i.displayName);
@@ -53,8 +42,9 @@ CallResult<std::vector<VnicAttachment>> ListVnicAttachments(ServiceClient& compu
                                                             const std::string& instanceId) {
   return listPages<VnicAttachment>(
       compute,
-      getRequest("/vnicAttachments", {{"compartmentId", compartmentId}, {"instanceId", instanceId}},
-                 "ListVnicAttachments", "VnicAttachment/ListVnicAttachments"),
+      computeGetRequest("/vnicAttachments",
+                        {{"compartmentId", compartmentId}, {"instanceId", instanceId}},
+                        "ListVnicAttachments", "VnicAttachment/ListVnicAttachments"),
       kDefaultRetrySchedule, kAttachmentTexts, [](Members& m, VnicAttachment& a) {
         m.text("id", a.id);
         m.text("instanceId", a.instanceId);
@@ -65,7 +55,7 @@ CallResult<std::vector<VnicAttachment>> ListVnicAttachments(ServiceClient& compu
 
 CallResult<Vnic> GetVnic(ServiceClient& compute, const std::string& vnicId) {
   return readObject<Vnic>(
-      compute, getRequest("/vnics/" + ocidSegment(vnicId), {}, "GetVnic", "Vnic/GetVnic"),
+      compute, computeGetRequest("/vnics/" + ocidSegment(vnicId), {}, "GetVnic", "Vnic/GetVnic"),
       kDefaultRetrySchedule, [](Members& m, Vnic& v) {
         m.text("publicIp", v.publicIp);
         m.text("privateIp", v.privateIp);

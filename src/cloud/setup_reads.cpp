@@ -7,8 +7,6 @@
 namespace oci {
 namespace {
 
-constexpr std::string_view kReference = "https://docs.oracle.com/iaas/api/#/en/iaas/20160918/";
-
 // The shape listings name neither element nor page in a member's error.
 constexpr ListingTexts kShapeTexts{
     .notAnArray = kPageNotAnArray,
@@ -17,16 +15,17 @@ constexpr ListingTexts kShapeTexts{
     .tooManyPages = "the service was still paging after %d pages of shapes",
 };
 
-CallDetails getRequest(std::string path, std::vector<QueryParameter> query, std::string operation,
-                       std::string_view referencePage) {
+}  // namespace
+
+CallDetails computeGetRequest(std::string path, std::vector<QueryParameter> query,
+                              std::string operation, std::string_view referencePage) {
+  constexpr std::string_view kReference = "https://docs.oracle.com/iaas/api/#/en/iaas/20160918/";
   return {.method = "GET",
           .operationPath = std::move(path),
           .query = std::move(query),
           .operationName = std::move(operation),
           .referenceLink = std::string(kReference) + std::string(referencePage)};
 }
-
-}  // namespace
 
 std::string ocidSegment(std::string_view id) {
   if (id.find_first_not_of('.') == std::string_view::npos) return pathSegmentEncode(id);
@@ -39,7 +38,8 @@ std::string ocidSegment(std::string_view id) {
 
 CallResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId) {
   return readObject<Subnet>(
-      compute, getRequest("/subnets/" + ocidSegment(subnetId), {}, "GetSubnet", "Subnet/GetSubnet"),
+      compute,
+      computeGetRequest("/subnets/" + ocidSegment(subnetId), {}, "GetSubnet", "Subnet/GetSubnet"),
       kDefaultRetrySchedule, [](Members& m, Subnet& s) {
         m.text("id", s.id);
         m.text("compartmentId", s.compartmentId);
@@ -53,7 +53,8 @@ CallResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId
 
 CallResult<Image> GetImage(ServiceClient& compute, const std::string& imageId) {
   return readObject<Image>(
-      compute, getRequest("/images/" + ocidSegment(imageId), {}, "GetImage", "Image/GetImage"),
+      compute,
+      computeGetRequest("/images/" + ocidSegment(imageId), {}, "GetImage", "Image/GetImage"),
       kDefaultRetrySchedule, [](Members& m, Image& i) {
         m.text("id", i.id);
         m.text("displayName", i.displayName);
@@ -67,9 +68,9 @@ CallResult<std::vector<ShapeCompatibility>> ListImageShapeCompatibilityEntries(
     ServiceClient& compute, const std::string& imageId) {
   return listPages<ShapeCompatibility>(
       compute,
-      getRequest("/images/" + ocidSegment(imageId) + "/shapes", {},
-                 "ListImageShapeCompatibilityEntries",
-                 "ImageShapeCompatibilityEntry/ListImageShapeCompatibilityEntries"),
+      computeGetRequest("/images/" + ocidSegment(imageId) + "/shapes", {},
+                        "ListImageShapeCompatibilityEntries",
+                        "ImageShapeCompatibilityEntry/ListImageShapeCompatibilityEntries"),
       kDefaultRetrySchedule, kShapeTexts, [](Members& m, ShapeCompatibility& e) {
         m.text("shape", e.shape);
         m.range("ocpuConstraints", "min", "max", e.ocpus);
@@ -82,7 +83,7 @@ CallResult<std::vector<Shape>> ListShapes(ServiceClient& compute, const std::str
   std::vector<QueryParameter> query{{"compartmentId", compartmentId}};
   if (availabilityDomain) query.push_back({"availabilityDomain", std::move(*availabilityDomain)});
   return listPages<Shape>(
-      compute, getRequest("/shapes", std::move(query), "ListShapes", "Shape/ListShapes"),
+      compute, computeGetRequest("/shapes", std::move(query), "ListShapes", "Shape/ListShapes"),
       kDefaultRetrySchedule, kShapeTexts, [](Members& m, Shape& s) {
         m.text("shape", s.shape);
         m.flag("isFlexible", s.isFlexible);
@@ -97,8 +98,8 @@ CallResult<std::vector<Shape>> ListShapes(ServiceClient& compute, const std::str
 
 CallResult<BootVolume> GetBootVolume(ServiceClient& compute, const std::string& bootVolumeId) {
   return readObject<BootVolume>(compute,
-                                getRequest("/bootVolumes/" + ocidSegment(bootVolumeId), {},
-                                           "GetBootVolume", "BootVolume/GetBootVolume"),
+                                computeGetRequest("/bootVolumes/" + ocidSegment(bootVolumeId), {},
+                                                  "GetBootVolume", "BootVolume/GetBootVolume"),
                                 kDefaultRetrySchedule, [](Members& m, BootVolume& v) {
                                   m.text("id", v.id);
                                   m.text("availabilityDomain", v.availabilityDomain);

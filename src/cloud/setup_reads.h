@@ -63,6 +63,11 @@ struct BootVolume {
 // it cannot become a dot-segment.
 std::string ocidSegment(std::string_view id);
 
+// A read-only GET on the Compute API's `path` (after /20160918), its error texts pointing at
+// `referencePage` of the API reference ("Subnet/GetSubnet").
+CallDetails computeGetRequest(std::string path, std::vector<QueryParameter> query,
+                              std::string operation, std::string_view referencePage);
+
 // GET /20160918/subnets/{subnetId}
 CallResult<Subnet> GetSubnet(ServiceClient& compute, const std::string& subnetId);
 // GET /20160918/images/{imageId}
