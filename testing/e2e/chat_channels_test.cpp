@@ -168,6 +168,10 @@ TEST_F(ChatChannelsEndToEnd, OutcomesReachEveryChannel) {
 // 0:20, 0:40 and 1:00 (no outcome, so nothing is notified), the heartbeat follows the attempt at
 // 1:00 on every channel, quietly on Telegram, and the attempt at 1:20 creates the instance.
 TEST_F(ChatChannelsEndToEnd, HeartbeatReachesEveryChannel) {
+  if (testing::emulated()) {
+    GTEST_SKIP() << "hours of the program's clock take minutes under the emulator; the heartbeat's "
+                    "timing is the same code on every machine, and the native builds run this test";
+  }
   const json running = {{"id", "ocid1.instance.oc1..w"},
                         {"displayName", "web"},
                         {"shape", "VM.Standard.A1.Flex"},

@@ -130,6 +130,10 @@ TEST_F(OptionalSettingsEndToEnd, NoFailureNoticeButTheSuccessNotice) {
 // own follow the attempts at 2:00 and 3:00, none comes at the start or after the success, and
 // each says what it should, the 429 with its status and code.
 TEST_F(OptionalSettingsEndToEnd, HeartbeatEveryHourUntilTheInstanceExists) {
+  if (testing::emulated()) {
+    GTEST_SKIP() << "hours of the program's clock take minutes under the emulator; the heartbeat's "
+                    "timing is the same code on every machine, and the native builds run this test";
+  }
   json full = json::array();
   for (int i = 0; i < 7; ++i) full.push_back("out_of_capacity");
   home.scenario["operations"]["LaunchInstance"]["answers"] = full;
